@@ -1,0 +1,277 @@
+#include "platform/FolderItem.h"
+
+#include "platform/Exceptions.h"
+#include "platform/TextStreams.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString CleanAbsolute(const QString& path)
+{
+    // QDir::cleanPath only resolves ".", ".." and separators; it never
+    // touches the characters of a name.
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+}
+
+QByteArray Encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// The folder that holds a clean absolute path ("/" for the root itself).
+QString ParentPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// Where a new file or folder at path would go: 0 when its parent folder exists,
+// 100 (destination missing) when it does not, else the code of the failure.
+int ParentCode(const QString& path)
+{
+    struct stat info {};
+    if (::stat(Encoded(ParentPath(path)).constData(), &info) != 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? 100 : FileErrorCode(errno);
+    return S_ISDIR(info.st_mode) ? 0 : 100;
+}
+
+// Whether the file or folder at path can be read: 0, or the file-error code.
+int ReadableCode(const QString& path)
+{
+    struct stat info {};
+    if (::stat(Encoded(path).constData(), &info) != 0)
+        return FileErrorCode(errno);
+    if (::access(Encoded(path).constData(), R_OK) != 0)
+        return FileErrorCode(errno);
+    return 0;
+}
+
+// Why a new file at path could not be created, found after the fact:
+// systemError is errno as the failed call left it.
+int CreateFailureCode(const QString& path, int systemError)
+{
+    if (const int code = ParentCode(path))
+        return code;
+    struct stat info {};
+    if (::stat(Encoded(path).constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return 102;
+        if (::access(Encoded(path).constData(), W_OK) != 0)
+            return FileErrorCode(errno);
+    }
+    if (::access(Encoded(ParentPath(path)).constData(), W_OK | X_OK) != 0)
+        return FileErrorCode(errno);
+    return systemError != 0 ? FileErrorCode(systemError) : EIO;
+}
+
+} // namespace
+
+int FileErrorCode(int systemError)
+{
+    switch (systemError) {
+    case 0:
+        return 0;
+    case ENOENT:
+    case ENOTDIR:
+        return 101;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return 102;
+    case ENOMEM:
+        return 103;
+    case EBUSY:
+    case ETXTBSY:
+        return 104;
+    case EEXIST:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+        return 105;
+    default:
+        return systemError;
+    }
+}
+
+FolderItem::FolderItem(const QString& path)
+    : path_(CleanAbsolute(path))
+    , lastError_(std::make_shared<int>(0))
+{
+}
+
+FolderItem::FolderItem(const FolderItem& other)
+    : path_(other.path_)
+    , lastError_(std::make_shared<int>(other.LastErrorCode()))
+{
+}
+
+FolderItem& FolderItem::operator=(const FolderItem& other)
+{
+    if (this != &other) {
+        path_ = other.path_;
+        lastError_ = std::make_shared<int>(other.LastErrorCode());
+    }
+    return *this;
+}
+
+FolderItem::~FolderItem() = default;
+
+FolderItem FolderItem::Child(const QString& name) const
+{
+    return FolderItem(path_ == u'/' ? path_ + name : path_ + u'/' + name);
+}
+
+std::optional<FolderItem> FolderItem::Parent() const
+{
+    if (path_ == u'/')
+        return std::nullopt;
+    return FolderItem(ParentPath(path_));
+}
+
+bool FolderItem::Exists() const
+{
+    struct stat info {};
+    return ::stat(Encoded(path_).constData(), &info) == 0;
+}
+
+bool FolderItem::IsFolder() const
+{
+    struct stat info {};
+    return ::stat(Encoded(path_).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+QString FolderItem::Name() const
+{
+    if (path_ == u'/')
+        return path_;
+    return path_.mid(path_.lastIndexOf(u'/') + 1);
+}
+
+QString FolderItem::DisplayName() const
+{
+    return Name();
+}
+
+QString FolderItem::AbsolutePath() const
+{
+    if (path_ != u'/' && IsFolder())
+        return path_ + u'/';
+    return path_;
+}
+
+QString FolderItem::NativePath() const
+{
+    return QDir::toNativeSeparators(path_);
+}
+
+void FolderItem::CreateAsFolder()
+{
+    if (::mkdir(Encoded(path_).constData(), 0777) == 0) {
+        *lastError_ = 0;
+        return;
+    }
+    const int systemError = errno;
+    if (systemError == ENOENT || systemError == ENOTDIR)
+        *lastError_ = 100;
+    else
+        *lastError_ = FileErrorCode(systemError);
+}
+
+void FolderItem::Delete()
+{
+    // lstat: a link to a folder is removed as a link, not as a folder.
+    struct stat info {};
+    const QByteArray path = Encoded(path_);
+    const bool folder = ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    const int result = folder ? ::rmdir(path.constData()) : ::unlink(path.constData());
+    *lastError_ = result == 0 ? 0 : FileErrorCode(errno);
+}
+
+Picture FolderItem::OpenAsPicture() const
+{
+    *lastError_ = ReadableCode(path_);
+    if (*lastError_ != 0)
+        return {};
+    return Picture::Open(path_);
+}
+
+SoundRef FolderItem::OpenAsSound() const
+{
+    *lastError_ = ReadableCode(path_);
+    if (*lastError_ != 0)
+        return nullptr;
+    return Sound::Open(path_);
+}
+
+std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const
+{
+    const int fd = ::open(Encoded(path_).constData(), O_RDONLY | O_CLOEXEC);
+    int code = fd < 0 ? FileErrorCode(errno) : 0;
+    if (fd >= 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            code = FileErrorCode(errno);
+        else if (S_ISDIR(info.st_mode))
+            code = 102; // a folder cannot be read as text
+    }
+    auto file = std::make_unique<QFile>(path_);
+    if (code == 0 && !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        code = EIO;
+    if (code != 0) {
+        if (fd >= 0 && !file->isOpen())
+            ::close(fd);
+        *lastError_ = code;
+        throw IOException(code, QStringLiteral("Cannot open %1 to read (file error %2)").arg(path_).arg(code));
+    }
+    *lastError_ = 0;
+    return std::unique_ptr<TextInputStream>(new TextInputStream(std::move(file), lastError_));
+}
+
+std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
+{
+    auto file = std::make_unique<QSaveFile>(path_);
+    errno = 0;
+    if (!file->open(QIODevice::WriteOnly)) {
+        const int code = CreateFailureCode(path_, errno);
+        *lastError_ = code;
+        throw IOException(code, QStringLiteral("Cannot create %1 (file error %2)").arg(path_).arg(code));
+    }
+    *lastError_ = 0;
+    return std::unique_ptr<TextOutputStream>(new TextOutputStream(std::move(file), lastError_));
+}
+
+std::optional<FolderItem> GetFolderItem(const QString& absolutePath)
+{
+    if (absolutePath.isEmpty())
+        return std::nullopt;
+    FolderItem item(absolutePath);
+    const int parentCode = ParentCode(item.path_);
+    if (parentCode == 100)
+        return std::nullopt;
+    *item.lastError_ = parentCode != 0 ? parentCode : ReadableCode(item.path_);
+    return item;
+}
+
+namespace SpecialFolder {
+
+FolderItem Preferences()
+{
+    return FolderItem(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+FolderItem Desktop()
+{
+    return FolderItem(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
+} // namespace SpecialFolder

@@ -1,0 +1,104 @@
+#pragma once
+#include "platform/Picture.h"
+#include "platform/Sound.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+class TextInputStream;
+class TextOutputStream;
+
+// A place in the file system, named by its absolute path: a file or a folder
+// that may or may not exist. Names are used exactly as written (blanks,
+// " - ", precomposed accents; no Unicode normalisation).
+//
+// LastErrorCode is the file-error code of the item's last operation: 0 for
+// success, 100 destination missing, 101 not found, 102 access denied, 103 out
+// of memory, 104 in use, 105 bad name or already exists, else the system's own
+// error number (errno). A copy starts with the code of the item it was copied
+// from and goes its own way; a text stream reports its failures to the item
+// that opened it.
+class FolderItem {
+public:
+    // A relative path is taken from the current folder; "." and ".." parts and
+    // a trailing "/" are resolved away.
+    explicit FolderItem(const QString& path);
+    // Copies (and moves, which copy) get an error code of their own.
+    FolderItem(const FolderItem& other);
+    FolderItem& operator=(const FolderItem& other);
+    ~FolderItem();
+
+    // The item named name inside this folder; it may not exist.
+    FolderItem Child(const QString& name) const;
+    // The folder that holds this item; nothing for the root folder.
+    std::optional<FolderItem> Parent() const;
+
+    bool Exists() const;
+    bool IsFolder() const;
+
+    // The last part of the path ("/" for the root folder).
+    QString Name() const;
+    // The name as shown to the user; the same as Name() here.
+    QString DisplayName() const;
+    // The full path; a folder's ends with "/" so that a file name can be
+    // appended directly.
+    QString AbsolutePath() const;
+    // The full path in the system's form, without a trailing separator.
+    QString NativePath() const;
+
+    // Creates this folder (one level: its parent must exist); sets
+    // LastErrorCode (105 when something of that name exists already, 100 when
+    // the parent folder is missing).
+    void CreateAsFolder();
+    // Deletes this file or empty folder; sets LastErrorCode.
+    void Delete();
+
+    int LastErrorCode() const { return *lastError_; }
+
+    // The file as a picture; a null picture when it is missing, cannot be
+    // read or does not decode. Sets LastErrorCode from opening the file.
+    Picture OpenAsPicture() const;
+    // The file as a sound; nullptr when it is missing or cannot be read. Sets
+    // LastErrorCode from opening the file.
+    SoundRef OpenAsSound() const;
+
+    // Opens the file for reading text. Throws IOException with the file-error
+    // code (and sets LastErrorCode) when it cannot.
+    std::unique_ptr<TextInputStream> OpenAsTextFile() const;
+    // Starts replacing the file with new text. The new content takes the
+    // file's place only when the stream is closed: a failure, or a stream
+    // dropped without Close, leaves the previous file whole. Throws
+    // IOException with the file-error code (and sets LastErrorCode) when the
+    // file cannot be created.
+    std::unique_ptr<TextOutputStream> CreateTextFile() const;
+
+    bool operator==(const FolderItem& other) const { return path_ == other.path_; }
+
+private:
+    friend std::optional<FolderItem> GetFolderItem(const QString& absolutePath);
+
+    QString path_; // absolute, clean, no trailing "/" except for the root
+    // Shared with the streams this item opens, so that their failures reach
+    // the item's LastErrorCode.
+    std::shared_ptr<int> lastError_;
+};
+
+// The item at an absolute path as AbsolutePath() gives it. Nothing when the
+// path is empty or its parent folder does not exist. Otherwise the item's
+// LastErrorCode tells whether it can be read: 0 when it exists and is
+// readable, 101 when it does not exist, 102 when access is denied, etc.
+std::optional<FolderItem> GetFolderItem(const QString& absolutePath);
+
+// The file-error code for a system error number (errno): 0 for 0, 101 not
+// found, 102 access denied, 103 out of memory, 104 in use, 105 bad name or
+// already exists; any other number is returned as it is.
+int FileErrorCode(int systemError);
+
+namespace SpecialFolder {
+// The user's preferences folder: the XDG config home ($XDG_CONFIG_HOME or
+// ~/.config).
+FolderItem Preferences();
+// The user's desktop folder (XDG user dirs, else ~/Desktop).
+FolderItem Desktop();
+} // namespace SpecialFolder

@@ -1,0 +1,101 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <vector>
+
+class QAudioOutput;
+class QMediaPlayer;
+class Sound;
+
+// Plays Sound handles through a small pool of Qt media players ("voices"), so
+// that hundreds of loaded sounds cost no more than a handful of players.
+//
+// Voice 0 is kept for looping sounds (the background music); voices 1 to
+// kEffectVoices play the rest. Players are created on demand and kept: an idle
+// voice keeps the last file it played loaded, so that playing that file again
+// (the typing click) only restarts a ready pipeline instead of building one.
+//
+// A sound to play gets, in this order:
+//  1. the voice it already holds (Play on a playing sound restarts it);
+//  2. for a looping sound, voice 0 when it is free;
+//  3. a free voice that last played the same file;
+//  4. a free voice with no file loaded yet, or a new voice while there are
+//     fewer than kEffectVoices;
+//  5. the free voice left unused for longest (it loads the new file);
+//  6. when every voice is busy, the voice whose sound has been playing for
+//     longest, one-shot sounds before looping ones: that sound stops and its
+//     IsPlaying turns false.
+// A player that reports an error is dropped (a failed pipeline stalls for a
+// second on its next use), and so is a player stopped while it is still
+// starting (stopping it then can stall too); a fresh one takes its place when
+// needed.
+//
+// Playback news (end of file, errors) comes through Qt signals: the event loop
+// must run for IsPlaying to turn false at the end of a file.
+class SoundEngine : public QObject {
+public:
+    static constexpr int kEffectVoices = 4;
+    static constexpr int kMaxPlayers = 1 + kEffectVoices;
+
+    static SoundEngine& Instance();
+
+    // Gets the first player ready so that the first sound starts as quickly
+    // as the later ones: creates it and, when a path is given, loads that file
+    // (which also loads its decoders), ready to be played. Returns at once: the
+    // work runs from the event loop, so call it once the main window is shown.
+    void WarmUp(const QString& path = QString());
+
+    // Stops every sound and deletes every player. Call it before the
+    // application object is destroyed; calling it again does nothing. Sounds
+    // played afterwards get new players.
+    void Shutdown();
+
+    // Stops every playing sound (run when the program starts to quit).
+    void StopAll();
+
+    // For tests and benchmarks: how many players exist, the voice a sound is
+    // playing on (-1 when idle), and the player behind a voice (nullptr when
+    // that voice has none).
+    int PlayerCount() const;
+    int VoiceOf(const Sound& sound) const;
+    const QMediaPlayer* VoicePlayer(int voice) const;
+
+private:
+    friend class Sound;
+
+    struct Voice {
+        QMediaPlayer* player = nullptr;
+        QAudioOutput* output = nullptr;
+        Sound* owner = nullptr;    // the sound playing on this voice
+        QString loaded;            // the file set as the player's source
+        qint64 startedAt = 0;      // when the current sound started (ms)
+        qint64 lastUsed = 0;       // when the voice was last taken or freed (ms)
+        bool broken = false;       // reported an error: drop the player
+        qint64 lastPosition = -1;  // position seen by the last check
+        int stillChecks = 0;       // checks in a row that saw no progress
+    };
+
+    SoundEngine();
+
+    void Play(Sound& sound, bool looping);
+    void Stop(Sound& sound);
+    void ApplyVolume(Sound& sound);
+
+    static bool IsStarting(const QMediaPlayer* player);
+    void Rewind(int voice);
+    void Reload(int voice);
+    void Silence(int voice);
+    int ChooseVoice(const QString& path, bool looping) const;
+    void CreatePlayer(int voice);
+    void DeletePlayer(int voice);
+    void DropBrokenPlayers();
+    void Finish(int voice);
+    void Fail(int voice);
+    void CheckVoices();
+
+    std::vector<Voice> voices_;
+    QElapsedTimer clock_;
+    QTimer watch_; // checks the busy voices while any sound plays
+};

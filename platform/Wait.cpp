@@ -1,0 +1,151 @@
+#include "platform/Wait.h"
+
+#include "platform/Quit.h"
+#include "platform/WaitGate.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kNsPerSecond = 1'000'000'000;
+constexpr qint64 kTicksPerSecond = 60;
+// How often a wait on a sound asks it whether it still plays.
+constexpr int kSoundPollMs = 10;
+// The longest single sleep of a timer (a very long wait re-arms it).
+constexpr qint64 kMaxTimerMs = 60 * 60 * 1000;
+
+const QElapsedTimer& Clock()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return clock;
+}
+
+// The event loops of the running waits, outermost first.
+std::vector<QEventLoop*>& RunningLoops()
+{
+    static std::vector<QEventLoop*> loops;
+    return loops;
+}
+
+void HookQuitting()
+{
+    static const bool hooked = [] {
+        OnQuitting([] {
+            for (QEventLoop* loop : RunningLoops())
+                loop->exit();
+        });
+        return true;
+    }();
+    Q_UNUSED(hooked);
+}
+
+// Runs a nested event loop until nextCheckMs() answers a negative number.
+// nextCheckMs is asked once at the start and then each time the delay it gave
+// (in milliseconds) has passed.
+void RunWait(const std::function<qint64()>& nextCheckMs, Qt::TimerType timerType)
+{
+    HookQuitting();
+    if (IsQuitting())
+        return;
+    qint64 delay = nextCheckMs();
+    if (delay < 0)
+        return;
+
+    if (!QCoreApplication::instance()) {
+        // No event loop to run: sleep.
+        while (delay >= 0 && !IsQuitting()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            delay = nextCheckMs();
+        }
+        return;
+    }
+
+    QEventLoop loop;
+    QTimer timer;
+    bool finished = false;
+    timer.setSingleShot(true);
+    timer.setTimerType(timerType);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        const qint64 next = nextCheckMs();
+        if (next < 0) {
+            finished = true;
+            loop.quit();
+        } else {
+            timer.start(int(std::min(next, kMaxTimerMs)));
+        }
+    });
+    timer.start(int(std::min(delay, kMaxTimerMs)));
+
+    auto& loops = RunningLoops();
+    loops.push_back(&loop);
+    if (loops.size() == 1)
+        WaitGate::OutermostWaitStarted();
+    struct Leave {
+        QEventLoop* loop;
+        ~Leave()
+        {
+            auto& loops = RunningLoops();
+            loops.erase(std::find(loops.begin(), loops.end(), loop));
+            if (loops.empty())
+                WaitGate::OutermostWaitEnded();
+        }
+    } leave{&loop};
+
+    loop.exec();
+    // Only this wait and SetQuitting end the loop; anything else is the
+    // application ending every event loop (QCoreApplication::exit).
+    if (!finished && !IsQuitting())
+        SetQuitting();
+}
+
+} // namespace
+
+qint64 Ticks()
+{
+    return Clock().nsecsElapsed() * kTicksPerSecond / kNsPerSecond;
+}
+
+void WaitTicks(int n)
+{
+    if (n <= 0)
+        return;
+    // n ticks of real time from now: both the clock time and the tick count
+    // have moved on by at least n when the wait returns.
+    const qint64 deadline = Clock().nsecsElapsed() + qint64(n) * kNsPerSecond / kTicksPerSecond;
+    RunWait(
+        [deadline]() -> qint64 {
+            const qint64 left = deadline - Clock().nsecsElapsed();
+            if (left <= 0)
+                return -1;
+            return (left + 999'999) / 1'000'000; // rounded up: never wake early
+        },
+        Qt::PreciseTimer);
+}
+
+void WaitWhilePlaying(const SoundRef& sound)
+{
+    if (!sound)
+        return;
+    // Our own reference: the caller's may be reassigned by a handler that
+    // runs during the wait.
+    RunWait([playing = sound]() -> qint64 { return playing->IsPlaying() ? kSoundPollMs : -1; },
+            Qt::CoarseTimer);
+}
+
+int WaitDepth()
+{
+    return int(RunningLoops().size());
+}

@@ -1,0 +1,94 @@
+#include "platform/Picture.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray FixtureBytes(const QString& name)
+{
+    QFile file(testsupport::FixturePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(Picture, OpensPngAndJpeg)
+{
+    struct Case {
+        const char* file;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{"picture.png", 3, 2}, Case{"picture.jpg", 4, 3}}) {
+        SCOPED_TRACE(c.file);
+        const Picture picture = Picture::Open(testsupport::FixturePath(c.file));
+        ASSERT_FALSE(picture.IsNull());
+        EXPECT_EQ(picture.Width(), c.width);
+        EXPECT_EQ(picture.Height(), c.height);
+        EXPECT_EQ(picture.Pixmap().size(), QSize(c.width, c.height));
+    }
+}
+
+TEST(Picture, ContentDecidesTheFormat)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // PNG bytes under a ".jpg" name still open.
+    WriteFile(dir.filePath("A Dog.jpg"), FixtureBytes("picture.png"));
+    const Picture picture = Picture::Open(dir.filePath("A Dog.jpg"));
+    ASSERT_FALSE(picture.IsNull());
+    EXPECT_EQ(picture.Width(), 3);
+}
+
+TEST(Picture, NothingLoadedGivesANullPicture)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteFile(dir.filePath("garbage.png"), "this is not a picture at all");
+    WriteFile(dir.filePath("empty.jpg"), "");
+    WriteFile(dir.filePath("cut.png"), FixtureBytes("picture.png").left(20));
+
+    const QString paths[] = {
+        QString(),
+        dir.filePath("missing.png"),
+        dir.filePath("garbage.png"),
+        dir.filePath("empty.jpg"),
+        dir.filePath("cut.png"),
+        dir.path(), // a folder
+    };
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const Picture picture = Picture::Open(path);
+        EXPECT_TRUE(picture.IsNull());
+        EXPECT_EQ(picture.Width(), 0);
+        EXPECT_EQ(picture.Height(), 0);
+        EXPECT_TRUE(picture.Pixmap().isNull());
+    }
+}
+
+TEST(Picture, EqualityMeansTheSamePixmap)
+{
+    const Picture first = Picture::Open(testsupport::FixturePath("picture.png"));
+    ASSERT_FALSE(first.IsNull());
+    const Picture copy = first;
+    EXPECT_TRUE(copy == first);
+    EXPECT_EQ(copy.Pixmap().cacheKey(), first.Pixmap().cacheKey());
+
+    // The same file loaded twice gives two pictures.
+    EXPECT_FALSE(Picture::Open(testsupport::FixturePath("picture.png")) == first);
+
+    EXPECT_TRUE(Picture() == Picture());
+    EXPECT_FALSE(Picture() == first);
+    EXPECT_TRUE(Picture(QPixmap()).IsNull());
+    EXPECT_TRUE(Picture(first.Pixmap()) == first);
+}

@@ -1,0 +1,474 @@
+#include "platform/Quit.h"
+#include "platform/Sound.h"
+#include "platform/SoundEngine.h"
+#include "support/TestSupport.h"
+
+#include <QAudioOutput>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMediaPlayer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace {
+
+// Generous deadlines: they only bound a failing test, a passing one returns
+// as soon as the condition holds.
+constexpr int kDeadlineMs = 5000;
+
+// Waits run a blocking event loop. (QTest::qWaitFor polls without blocking,
+// and with it the media players' news arrives most of a second late.)
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kDeadlineMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() >= timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void Spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+SoundRef OpenFixture(const char* name)
+{
+    auto sound = Sound::Open(testsupport::FixturePath(QString::fromLatin1(name)));
+    EXPECT_NE(sound, nullptr) << name;
+    return sound;
+}
+
+// Every test starts and ends with an empty pool, so that player counts and
+// voice numbers do not depend on the tests run before.
+class SoundTest : public ::testing::Test {
+protected:
+    void SetUp() override { SoundEngine::Instance().Shutdown(); }
+    void TearDown() override
+    {
+        ResetQuittingForTests();
+        SoundEngine::Instance().Shutdown();
+    }
+    static SoundEngine& Engine() { return SoundEngine::Instance(); }
+};
+
+TEST_F(SoundTest, OpenGivesNothingForAMissingOrUnusablePath)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString cases[] = {
+        QString(),
+        testsupport::FixturePath("no-such-file.mp3"),
+        dir.path(), // a folder
+    };
+    for (const QString& path : cases)
+        EXPECT_EQ(Sound::Open(path), nullptr) << path.toStdString();
+
+    const QString path = testsupport::FixturePath("beep.mp3");
+    auto sound = Sound::Open(path);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->Path(), path);
+    EXPECT_FALSE(sound->IsPlaying());
+    EXPECT_EQ(sound->Volume(), 100);
+    // Opening decodes nothing and makes no player.
+    EXPECT_EQ(Engine().PlayerCount(), 0);
+}
+
+TEST_F(SoundTest, PlaysAnMp3AndAWavToTheirEnd)
+{
+    for (const char* name : {"beep.mp3", "beep.wav"}) {
+        SCOPED_TRACE(name);
+        auto sound = OpenFixture(name);
+        ASSERT_NE(sound, nullptr);
+        QElapsedTimer timer;
+        timer.start();
+        sound->Play();
+        EXPECT_TRUE(sound->IsPlaying());
+        EXPECT_GE(Engine().VoiceOf(*sound), 1);
+        ASSERT_TRUE(WaitUntil([&] { return !sound->IsPlaying(); }));
+        // The files last 0.3 s: an end reported much sooner is a false end.
+        EXPECT_GE(timer.elapsed(), 200);
+        EXPECT_EQ(Engine().VoiceOf(*sound), -1);
+    }
+}
+
+TEST_F(SoundTest, StopEndsPlaybackAndFreesTheVoice)
+{
+    auto sound = OpenFixture("long.mp3");
+    sound->Play();
+    const int voice = Engine().VoiceOf(*sound);
+    ASSERT_GE(voice, 0);
+    const QMediaPlayer* player = Engine().VoicePlayer(voice);
+    ASSERT_TRUE(WaitUntil([&] { return player->position() >= 500; }));
+    ASSERT_TRUE(sound->IsPlaying());
+
+    sound->Stop();
+    EXPECT_FALSE(sound->IsPlaying());
+    EXPECT_EQ(Engine().VoiceOf(*sound), -1);
+    EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
+    // Nothing left in the pipeline turns it back on.
+    Spin(200);
+    EXPECT_FALSE(sound->IsPlaying());
+    sound->Stop(); // stopping an idle sound is harmless
+    EXPECT_FALSE(sound->IsPlaying());
+
+    // Played again on its stopped voice, from the start, and it plays on
+    // (some MP3s, this one included, end at once when replayed from a plain
+    // QMediaPlayer::stop()).
+    sound->Play();
+    EXPECT_EQ(Engine().VoiceOf(*sound), voice);
+    EXPECT_EQ(Engine().VoicePlayer(voice), player);
+    EXPECT_LT(player->position(), 300);
+    Spin(300);
+    EXPECT_TRUE(sound->IsPlaying());
+    sound->Stop();
+}
+
+TEST_F(SoundTest, StopRightAfterPlayNeitherStallsNorSpoilsTheNextPlay)
+{
+    auto sound = OpenFixture("long.mp3");
+    // A new pipeline takes some 10 to 20 ms to start: stop it on the way.
+    for (int delayMs = 0; delayMs <= 24; delayMs += 2) {
+        SCOPED_TRACE(delayMs);
+        sound->Play();
+        if (delayMs > 0)
+            Spin(delayMs);
+        QElapsedTimer timer;
+        timer.start();
+        sound->Stop();
+        // A stalled pipeline blocks for a second here.
+        EXPECT_LT(timer.elapsed(), 300);
+        EXPECT_FALSE(sound->IsPlaying());
+        sound->Play();
+        Spin(100);
+        EXPECT_TRUE(sound->IsPlaying());
+        sound->Stop();
+    }
+    EXPECT_LE(Engine().PlayerCount(), SoundEngine::kMaxPlayers);
+}
+
+TEST_F(SoundTest, PlayAgainRestartsFromTheStartOnTheSameVoice)
+{
+    // long.mp3 does not tell its length before it has played in full (Qt's
+    // seeks then misbehave); the WAV does.
+    const struct {
+        const char* name;
+        int restartAtMs; // position at the second Play
+        int stillPlayingMs; // after it, past the end of the first run
+    } cases[] = {{"long.mp3", 500, 300}, {"beep.wav", 150, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sound = OpenFixture(c.name);
+        sound->Play();
+        const int voice = Engine().VoiceOf(*sound);
+        ASSERT_GE(voice, 0);
+        const QMediaPlayer* player = Engine().VoicePlayer(voice);
+        ASSERT_TRUE(WaitUntil([&] { return player->position() >= c.restartAtMs; }));
+        ASSERT_TRUE(sound->IsPlaying());
+
+        sound->Play();
+        EXPECT_TRUE(sound->IsPlaying());
+        EXPECT_EQ(Engine().VoiceOf(*sound), voice);
+        EXPECT_LT(player->position(), c.restartAtMs / 2);
+        Spin(c.stillPlayingMs);
+        EXPECT_TRUE(sound->IsPlaying());
+        sound->Stop();
+    }
+}
+
+TEST_F(SoundTest, ReplayingAFinishedFileReusesItsVoice)
+{
+    auto first = OpenFixture("beep.mp3");
+    auto second = OpenFixture("beep.mp3"); // another handle on the same file
+    first->Play();
+    const int voice = Engine().VoiceOf(*first);
+    ASSERT_TRUE(WaitUntil([&] { return !first->IsPlaying(); }));
+
+    second->Play();
+    EXPECT_EQ(Engine().VoiceOf(*second), voice);
+    EXPECT_EQ(Engine().PlayerCount(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return !second->IsPlaying(); }));
+}
+
+TEST_F(SoundTest, LoopingPlaysPastTheEndUntilStopped)
+{
+    auto sound = OpenFixture("beep.mp3");
+    sound->PlayLooping();
+    EXPECT_EQ(Engine().VoiceOf(*sound), 0); // the voice kept for music
+    Spin(1000); // over three times the file's length
+    EXPECT_TRUE(sound->IsPlaying());
+    sound->Stop();
+    EXPECT_FALSE(sound->IsPlaying());
+
+    // Played once again, it ends at the end of the file.
+    sound->Play();
+    ASSERT_TRUE(WaitUntil([&] { return !sound->IsPlaying(); }));
+}
+
+TEST_F(SoundTest, FilesThatCannotPlayEndQuicklyAndLeaveThePoolUsable)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString deleted = dir.filePath("deleted.mp3");
+    ASSERT_TRUE(QFile::copy(testsupport::FixturePath("beep.mp3"), deleted));
+    auto gone = Sound::Open(deleted);
+    ASSERT_NE(gone, nullptr);
+    // Played once so that a voice holds the file, then deleted.
+    gone->Play();
+    ASSERT_TRUE(WaitUntil([&] { return !gone->IsPlaying(); }));
+    ASSERT_TRUE(QFile::remove(deleted));
+
+    auto broken = OpenFixture("broken.mp3"); // a text file
+    ASSERT_NE(broken, nullptr);
+
+    for (const SoundRef& sound : {broken, gone}) {
+        SCOPED_TRACE(sound->Path().toStdString());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            sound->Play();
+            EXPECT_TRUE(WaitUntil([&] { return !sound->IsPlaying(); }, 2000));
+            EXPECT_EQ(Engine().VoiceOf(*sound), -1);
+        }
+    }
+
+    // A failed player is not handed out again as it is.
+    Spin(50);
+    auto good = OpenFixture("beep.mp3");
+    QElapsedTimer timer;
+    timer.start();
+    good->Play();
+    EXPECT_LT(timer.elapsed(), 500);
+    EXPECT_TRUE(good->IsPlaying());
+    ASSERT_TRUE(WaitUntil([&] { return !good->IsPlaying(); }));
+    EXPECT_GE(timer.elapsed(), 200);
+    EXPECT_LE(Engine().PlayerCount(), SoundEngine::kMaxPlayers);
+}
+
+TEST_F(SoundTest, VolumeIsClampedSharedAndAppliedToThePlayingVoice)
+{
+    auto sound = OpenFixture("long.mp3");
+    const struct {
+        int set;
+        int expected;
+    } cases[] = {{42, 42}, {-5, 0}, {0, 0}, {100, 100}, {250, 100}};
+    for (const auto& c : cases) {
+        sound->SetVolume(c.set);
+        EXPECT_EQ(sound->Volume(), c.expected) << c.set;
+    }
+
+    SoundRef other = sound; // another holder of the same handle
+    other->SetVolume(30);
+    EXPECT_EQ(sound->Volume(), 30);
+
+    sound->Play();
+    const int voice = Engine().VoiceOf(*sound);
+    const auto voiceVolume = [&] { return Engine().VoicePlayer(voice)->audioOutput()->volume(); };
+    EXPECT_FLOAT_EQ(voiceVolume(), 0.30f);
+    other->SetVolume(80);
+    EXPECT_FLOAT_EQ(voiceVolume(), 0.80f);
+    ASSERT_TRUE(WaitUntil([&] { return Engine().VoicePlayer(voice)->position() > 50; }));
+    sound->Stop();
+
+    // A voice lent to another sound takes that sound's volume.
+    auto quiet = OpenFixture("long.mp3");
+    quiet->SetVolume(10);
+    quiet->Play();
+    EXPECT_EQ(Engine().VoiceOf(*quiet), voice);
+    EXPECT_FLOAT_EQ(voiceVolume(), 0.10f);
+    quiet->Stop();
+}
+
+TEST_F(SoundTest, ManySoundsShareAFewPlayers)
+{
+    const char* files[] = {"beep.mp3", "beep.wav", "long.mp3"};
+    std::vector<SoundRef> sounds;
+    for (int i = 0; i < 250; ++i)
+        sounds.push_back(OpenFixture(files[i % 3]));
+    EXPECT_EQ(Engine().PlayerCount(), 0);
+
+    // More sounds at once than there are voices: the oldest give theirs up.
+    const int played = SoundEngine::kEffectVoices + 3;
+    for (int i = 0; i < played; ++i) {
+        sounds[3 * i + 2]->Play(); // long.mp3 handles: all still playing
+        Spin(5);
+    }
+    EXPECT_LE(Engine().PlayerCount(), SoundEngine::kMaxPlayers);
+
+    std::set<int> voices;
+    int playing = 0;
+    for (int i = 0; i < played; ++i) {
+        const Sound& sound = *sounds[3 * i + 2];
+        const int voice = Engine().VoiceOf(sound);
+        if (i < played - SoundEngine::kEffectVoices) {
+            EXPECT_FALSE(sound.IsPlaying()) << i;
+            EXPECT_EQ(voice, -1) << i;
+        } else {
+            EXPECT_TRUE(sound.IsPlaying()) << i;
+            EXPECT_GE(voice, 1) << i;
+            voices.insert(voice);
+        }
+        playing += sound.IsPlaying();
+    }
+    EXPECT_EQ(playing, SoundEngine::kEffectVoices);
+    EXPECT_EQ(int(voices.size()), SoundEngine::kEffectVoices);
+
+    // A sound taken from stays quiet while the others play on.
+    Spin(100);
+    EXPECT_FALSE(sounds[2]->IsPlaying());
+    Engine().StopAll();
+    for (const auto& sound : sounds)
+        EXPECT_FALSE(sound->IsPlaying());
+}
+
+TEST_F(SoundTest, LoopingMusicKeepsItsVoiceWhileEffectsPlay)
+{
+    auto music = OpenFixture("long.mp3");
+    music->PlayLooping();
+    std::vector<SoundRef> effects;
+    for (int i = 0; i < SoundEngine::kEffectVoices + 2; ++i) {
+        effects.push_back(OpenFixture("long.mp3"));
+        effects.back()->Play();
+    }
+    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_EQ(Engine().VoiceOf(*music), 0);
+    Engine().StopAll();
+}
+
+TEST_F(SoundTest, DestroyingAPlayingSoundFreesItsVoice)
+{
+    // Every voice busy; one of the sounds goes away.
+    std::vector<SoundRef> sounds;
+    for (int i = 0; i < SoundEngine::kEffectVoices; ++i) {
+        sounds.push_back(OpenFixture("long.mp3"));
+        sounds.back()->Play();
+    }
+    const int freed = Engine().VoiceOf(*sounds[1]);
+    ASSERT_GE(freed, 1);
+    sounds.erase(sounds.begin() + 1);
+
+    // A new sound gets the freed voice: nobody else is cut off.
+    auto next = OpenFixture("beep.wav");
+    next->Play();
+    EXPECT_EQ(Engine().VoiceOf(*next), freed);
+    for (const auto& sound : sounds)
+        EXPECT_TRUE(sound->IsPlaying());
+    EXPECT_LE(Engine().PlayerCount(), SoundEngine::kEffectVoices);
+    // The destroyed sound's voice sends it no news, and plays the new sound.
+    ASSERT_TRUE(WaitUntil([&] { return !next->IsPlaying(); }));
+    for (const auto& sound : sounds)
+        EXPECT_TRUE(sound->IsPlaying());
+    Engine().StopAll();
+}
+
+TEST_F(SoundTest, QuittingStopsEverySoundAndSilencesPlay)
+{
+    auto music = OpenFixture("long.mp3");
+    auto effect = OpenFixture("long.mp3");
+    music->PlayLooping();
+    effect->Play();
+    ASSERT_TRUE(music->IsPlaying() && effect->IsPlaying());
+
+    SetQuitting();
+    EXPECT_FALSE(music->IsPlaying());
+    EXPECT_FALSE(effect->IsPlaying());
+    effect->Play();
+    music->PlayLooping();
+    EXPECT_FALSE(effect->IsPlaying());
+    EXPECT_FALSE(music->IsPlaying());
+    EXPECT_EQ(Engine().VoiceOf(*effect), -1);
+    Spin(100);
+    EXPECT_FALSE(effect->IsPlaying());
+
+    ResetQuittingForTests();
+    effect->Play();
+    EXPECT_TRUE(effect->IsPlaying());
+    effect->Stop();
+}
+
+TEST_F(SoundTest, ShutdownStopsAndDeletesEveryPlayerAndCanRunTwice)
+{
+    auto music = OpenFixture("long.mp3");
+    auto effect = OpenFixture("beep.wav");
+    music->PlayLooping();
+    effect->Play();
+    EXPECT_EQ(Engine().PlayerCount(), 2);
+
+    Engine().Shutdown();
+    EXPECT_FALSE(music->IsPlaying());
+    EXPECT_FALSE(effect->IsPlaying());
+    EXPECT_EQ(Engine().PlayerCount(), 0);
+    Engine().Shutdown();
+    EXPECT_EQ(Engine().PlayerCount(), 0);
+
+    // Handles outlive the players and play again on new ones.
+    effect->Play();
+    EXPECT_TRUE(effect->IsPlaying());
+    EXPECT_EQ(Engine().PlayerCount(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return !effect->IsPlaying(); }));
+}
+
+TEST_F(SoundTest, WarmUpReadiesOnePlayerWithTheGivenFile)
+{
+    const QString path = testsupport::FixturePath("beep.mp3");
+    Engine().WarmUp(path);
+    EXPECT_EQ(Engine().PlayerCount(), 0); // the work is left to the event loop
+    ASSERT_TRUE(WaitUntil([&] { return Engine().PlayerCount() == 1; }));
+    const QMediaPlayer* player = Engine().VoicePlayer(1);
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return player->mediaStatus() == QMediaPlayer::LoadedMedia; }));
+
+    // The first click uses the warm player, and a second warm-up adds nothing.
+    auto click = Sound::Open(path);
+    click->Play();
+    EXPECT_EQ(Engine().VoiceOf(*click), 1);
+    Engine().WarmUp(path);
+    Spin(50);
+    EXPECT_EQ(Engine().PlayerCount(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return !click->IsPlaying(); }));
+}
+
+} // namespace
+TEST(SoundScratch, Raw)
+{
+    const QStringList files = QString::fromLocal8Bit(qgetenv("SCRATCH_FILES")).split(' ', Qt::SkipEmptyParts);
+    const bool fresh = qEnvironmentVariableIsSet("SCRATCH_FRESH");
+    const bool reloadEmpty = qEnvironmentVariableIsSet("SCRATCH_EMPTY");
+    QMediaPlayer* p = nullptr;
+    QElapsedTimer T; T.start();
+    qint64 t0 = 0, eos = -1;
+    int bad = 0, total = 0;
+    std::map<int, int> badByGap;
+    for (int round = 0; round < 3; ++round)
+    for (const QString& f : files)
+    for (int gap : {0, 1, 2, 3, 4, 6, 8, 10, 12, 14, 16, 20, 25, 30, 40, 60, 100, 200}) {
+        if (!p || fresh) {
+            delete p;
+            p = new QMediaPlayer; auto* o = new QAudioOutput(p); p->setAudioOutput(o);
+            QObject::connect(p,&QMediaPlayer::mediaStatusChanged,[&](auto s){ if (s == QMediaPlayer::EndOfMedia) { eos = T.elapsed() - t0; fprintf(stderr, "   EOS pos %lld dur %lld\n", p->position(), p->duration()); } });
+        }
+        if (reloadEmpty) p->setSource(QUrl());
+        p->setSource(QUrl::fromLocalFile(f));
+        Spin(gap);
+        t0 = T.elapsed(); eos = -1;
+        p->play();
+        QElapsedTimer w; w.start(); while (eos < 0 && w.elapsed() < 250) Spin(5);
+        ++total;
+        if (eos >= 0) { ++bad; ++badByGap[gap]; fprintf(stderr, "%s gap %d: EOS after %lld\n", qPrintable(f.section('/', -1)), gap, eos); }
+    }
+    fprintf(stderr, "bad %d of %d\n", bad, total);
+    for (auto [g, n] : badByGap) fprintf(stderr, "  gap %d: %d\n", g, n);
+    delete p;
+}
