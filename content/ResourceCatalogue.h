@@ -1,0 +1,47 @@
+#pragma once
+// The catalogue of the game's picture and sound files. Every file of the
+// Resources folder has a getter of its own, named after the file: it loads the
+// file at its first use and keeps it, so every user of a file shares one object.
+// A picture getter tries again on every call while nothing is loaded; a sound
+// getter tries once.
+
+#include "platform/FolderItem.h"
+#include "platform/Picture.h"
+#include "platform/Sound.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+// The Resources folder: the child "Resources" of the executable file's
+// grandparent folder, looked up afresh on every call. Raises
+// NilObjectException when the executable file, its parent or its grandparent
+// is missing.
+FolderItem ResourcesFolder();
+
+#define RESOURCE_PICTURE(getter, file) Picture getter();
+#define RESOURCE_SOUND(getter, file) SoundRef getter();
+#include "content/ResourceList.def"
+#undef RESOURCE_PICTURE
+#undef RESOURCE_SOUND
+
+// Releases every loaded sound, once, at exit (before the program's globals go).
+void ReleaseResourceSounds();
+
+namespace resourcecatalogue {
+
+struct Entry {
+    const char* getterName;
+    QString fileName;
+    bool isPicture;
+};
+
+// Every file of the catalogue, in catalogue order.
+const std::vector<Entry>& Entries();
+
+// Test seams: an observer told of every file a getter opens, and a reset of
+// every slot to its start state (nothing loaded, every flag clear).
+void SetOpenObserverForTests(std::function<void(const QString& fileName)> observer);
+void ResetForTests();
+
+} // namespace resourcecatalogue

@@ -1,0 +1,32 @@
+#pragma once
+// The main window: the whole game is played in it.
+
+#include "platform/Listbox.h"
+
+#include <QMainWindow>
+
+class MW : public QMainWindow {
+    Q_OBJECT
+public:
+    MW();
+
+    // Phrases per game, 2 to 10 in the difficulty window.
+    qint32 NbrPhrasesMax = 3;
+
+    // The recent files, hidden: column 0 the display name (parent folder's
+    // name, ":" and file name), column 1 the absolute path; sorted by column 0.
+    Listbox LBRecents{2};
+
+    // The game's opening sequence.
+    void Start();
+    // Shows the difficulty window modally and applies its choice.
+    void ShowPrefs();
+    // The window's close request: what App.DoClose answers (true cancels).
+    bool Event_CancelClose();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+// The single main window, created visible on first use.
+MW* MWInstance();

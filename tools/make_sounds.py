@@ -1,0 +1,401 @@
+#!/usr/bin/env python3
+"""Make the game's sound files from the sound manifest.
+
+Every sound in resources/ comes from one line of tools/manifest.d/sounds.tsv:
+
+    <exact file name> TAB <kind> TAB <recipe>
+
+- kind "speech": the recipe is a French text, said by espeak-ng with the French
+  voice a little slower than its default, trimmed of the silence around it,
+  peak-normalised to a common level and encoded as mono MP3 by lame;
+- kind "effect": the recipe names one of the synthesised effects: "click" (a
+  soft typing tick of at most 60 ms), "applause" (3-4 s of clapping, 16-bit WAV)
+  or "music" (a looping keyboard prelude in C major, mono MP3).
+
+Lines of other kinds ("picture", "movie") belong to the picture tool and are
+skipped. Everything is deterministic: fixed seeds, sox in repeatable mode, no
+dither, no tag with a date, so the same manifest gives the same bytes.
+
+Usage, from the repository root:
+
+    python3 tools/make_sounds.py                 # every sound, into resources/
+    python3 tools/make_sounds.py --out DIR       # into another folder
+    python3 tools/make_sounds.py click.mp3 Sound_0065.mp3   # only these files
+
+Needs espeak-ng, sox and lame on the PATH; the Python standard library only.
+"""
+
+import argparse
+import array
+import concurrent.futures
+import math
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import unicodedata
+import wave
+from pathlib import Path
+
+TOOLS_DIR = Path(__file__).resolve().parent
+REPO_DIR = TOOLS_DIR.parent
+DEFAULT_MANIFEST = TOOLS_DIR / "manifest.d" / "sounds.tsv"
+DEFAULT_OUT = REPO_DIR / "resources"
+
+SOUND_KINDS = ("speech", "effect")
+OTHER_KINDS = ("picture", "movie")
+EFFECTS = ("click", "applause", "music")
+
+# Speech: espeak-ng's French voice at 140 words per minute (its default is 175),
+# which young children follow more easily.
+VOICE = "fr"
+SPEECH_WPM = 140
+SPEECH_KBPS = 48
+SILENCE_THRESHOLD = "-50d"   # what counts as silence when trimming
+LEAD_IN = 0.03               # seconds kept before the first sound ...
+TAIL = 0.06                  # ... and after the last one, so nothing starts abruptly
+SPEECH_PEAK_DB = -2          # the common level of every spoken file
+
+CLICK_RATE = 44100
+CLICK_SECONDS = 0.02         # encoded in two MP3 frames: 52 ms once decoded
+CLICK_KBPS = 64
+
+APPLAUSE_RATE = 22050
+APPLAUSE_SECONDS = 3.6
+APPLAUSE_SEED = 20240611
+
+MUSIC_RATE = 22050
+MUSIC_KBPS = 56
+SIXTEENTH = 0.16             # seconds per sixteenth note: one bar lasts 2.56 s
+
+# The prelude: one chord of five notes per bar, broken as in a classic keyboard
+# prelude (1 2 3 4 5 3 4 5, twice per bar). It leads from C back to G7, so
+# that the loop resolves into its own beginning.
+PROGRESSION = [
+    ("C4", "E4", "G4", "C5", "E5"),      # C
+    ("C4", "D4", "A4", "D5", "F5"),      # Dm7/C
+    ("B3", "D4", "G4", "D5", "F5"),      # G7/B
+    ("C4", "E4", "G4", "C5", "E5"),      # C
+    ("C4", "E4", "A4", "E5", "A5"),      # Am/C
+    ("C4", "D4", "F#4", "A4", "D5"),     # D7/C
+    ("B3", "D4", "G4", "D5", "G5"),      # G/B
+    ("B3", "C4", "E4", "G4", "C5"),      # Cmaj7/B
+    ("A3", "C4", "E4", "G4", "C5"),      # Am7
+    ("A3", "D4", "F#4", "C5", "D5"),     # D7/A
+    ("G3", "B3", "D4", "G4", "B4"),      # G
+    ("G3", "B3", "E4", "G4", "B4"),      # Em/G
+    ("A3", "C4", "F4", "A4", "C5"),      # F/A
+    ("F3", "A3", "D4", "A4", "C5"),      # Dm7/F
+    ("G3", "C4", "E4", "G4", "C5"),      # C/G
+    ("G3", "B3", "D4", "F4", "B4"),      # G7
+]
+PATTERN = (0, 1, 2, 3, 4, 2, 3, 4) * 2
+MUSIC_FADE_OUT = 1.6         # the last notes fade into silence at the loop point
+MUSIC_LEAD_IN = 0.03         # silence before the first note
+
+
+class ManifestError(Exception):
+    pass
+
+
+class Entry:
+    def __init__(self, name, kind, recipe, line):
+        self.name = name
+        self.kind = kind
+        self.recipe = recipe
+        self.line = line
+
+
+def read_manifest(path):
+    """Return the sound entries of the manifest, in order, after checking them."""
+    try:
+        text = Path(path).read_text(encoding="utf-8")
+    except (OSError, UnicodeDecodeError) as error:
+        raise ManifestError(f"{path}: cannot read the manifest ({error})")
+    entries = []
+    seen = {}
+    for number, raw in enumerate(text.splitlines(), start=1):
+        where = f"{path}:{number}"
+        if not raw.strip() or raw.startswith("#"):
+            continue
+        fields = raw.split("\t")
+        if len(fields) != 3:
+            raise ManifestError(f"{where}: expected 3 tab-separated fields, found {len(fields)}")
+        name, kind, recipe = fields
+        if kind in OTHER_KINDS:
+            continue
+        if kind not in SOUND_KINDS:
+            raise ManifestError(f"{where}: unknown kind {kind!r}")
+        if not name or name != name.strip() or "/" in name or name in (".", ".."):
+            raise ManifestError(f"{where}: bad file name {name!r}")
+        if unicodedata.normalize("NFC", name) != name:
+            raise ManifestError(f"{where}: file name {name!r} is not in NFC form")
+        if name in seen:
+            raise ManifestError(f"{where}: {name!r} is already listed on line {seen[name]}")
+        if kind == "effect" and recipe not in EFFECTS:
+            raise ManifestError(f"{where}: unknown effect {recipe!r} (expected one of {', '.join(EFFECTS)})")
+        if kind == "speech" and not recipe.strip():
+            raise ManifestError(f"{where}: no text to say")
+        expected_ext = ".wav" if (kind, recipe) == ("effect", "applause") else ".mp3"
+        if not name.endswith(expected_ext):
+            raise ManifestError(f"{where}: {name!r} should end with {expected_ext}")
+        seen[name] = number
+        entries.append(Entry(name, kind, recipe, number))
+    return entries
+
+
+def run(args, stdin=None):
+    """Run a tool; on failure raise with its error output."""
+    result = subprocess.run(args, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if result.returncode != 0:
+        message = result.stderr.decode("utf-8", "replace").strip()
+        raise RuntimeError(f"{args[0]} failed (exit {result.returncode}): {message}")
+    return result.stdout
+
+
+def sox(*args):
+    # -R: repeatable mode (fixed seeds); -D: no dither, which would add noise.
+    run(["sox", "-R", "-D", "-V1", *args])
+
+
+def lame(source, target, rate_khz, kbps):
+    # No ID3 tag is written and replay gain is not computed; the LAME info frame
+    # that remains holds the exact length but no date.
+    run(["lame", "--silent", "--noreplaygain", "-q", "2", "-m", "m",
+         "-b", str(kbps), "--resample", rate_khz, str(source), str(target)])
+
+
+def read_samples(path):
+    with wave.open(str(path), "rb") as reader:
+        if reader.getsampwidth() != 2 or reader.getnchannels() != 1:
+            raise RuntimeError(f"{path}: expected 16-bit mono audio")
+        samples = array.array("h")
+        samples.frombytes(reader.readframes(reader.getnframes()))
+    if sys.byteorder == "big":
+        samples.byteswap()
+    return samples
+
+
+def write_samples(path, values, rate, peak=0.7):
+    """Write float samples as 16-bit mono, scaled so that the loudest is at `peak`."""
+    loudest = max((abs(v) for v in values), default=0.0) or 1.0
+    scale = peak * 32767.0 / loudest
+    samples = array.array("h", (int(round(v * scale)) for v in values))
+    if sys.byteorder == "big":
+        samples.byteswap()
+    with wave.open(str(path), "wb") as writer:
+        writer.setnchannels(1)
+        writer.setsampwidth(2)
+        writer.setframerate(rate)
+        writer.writeframes(samples.tobytes())
+
+
+def make_speech(text, target, work):
+    raw = work / "voice.wav"
+    clean = work / "clean.wav"
+    run(["espeak-ng", "-v", VOICE, "-s", str(SPEECH_WPM), "-b", "1", "-w", str(raw), "--stdin"],
+        stdin=text.encode("utf-8"))
+    # Trim the silence at the start, then (reversed) at the end; keep a short
+    # margin on both sides; bring the peak to the common level.
+    sox(str(raw), "-b", "16", str(clean),
+        "silence", "1", "0.005", SILENCE_THRESHOLD,
+        "reverse", "silence", "1", "0.005", SILENCE_THRESHOLD, "reverse",
+        "pad", str(LEAD_IN), str(TAIL),
+        "norm", str(SPEECH_PEAK_DB))
+    lame(clean, target, "22.05", SPEECH_KBPS)
+
+
+def make_click(target, work):
+    """A soft tick: 20 ms of band-limited noise that dies away at once."""
+    tick = work / "tick.wav"
+    sox("-n", "-r", str(CLICK_RATE), "-c", "1", "-b", "16", str(tick),
+        "synth", str(CLICK_SECONDS), "pinknoise",
+        "bandpass", "2600", "1.2q", "lowpass", "5000",
+        "fade", "h", "0.0008", str(CLICK_SECONDS), str(CLICK_SECONDS - 0.002),
+        "norm", "-6")
+    lame(tick, target, "44.1", CLICK_KBPS)
+
+
+def make_applause(target, work):
+    """Clapping of a small crowd: ten clappers join within 0.3 s, clap at
+    their own slightly irregular pace and stop one after the other."""
+    rng = random.Random(APPLAUSE_SEED)
+    length = int(APPLAUSE_SECONDS * APPLAUSE_RATE)
+    mix = [0.0] * length
+    clap_len = int(0.05 * APPLAUSE_RATE)
+    for clapper in range(10):
+        # Each pair of hands has its own resonance: a bank of filtered noise
+        # from which every clap takes a different stretch.
+        bank_path = work / f"hands{clapper}.wav"
+        centre = rng.uniform(800, 2000)
+        sox("-n", "-r", str(APPLAUSE_RATE), "-c", "1", "-b", "16", str(bank_path),
+            "synth", "1.5", "whitenoise",
+            "highpass", "400", "lowpass", "8000",
+            "bandpass", f"{centre:.0f}", f"{rng.uniform(0.7, 1.4):.2f}q",
+            "norm", "-3")
+        bank = read_samples(bank_path)
+        pace = rng.uniform(0.2, 0.3)
+        start = rng.uniform(0.0, 0.3)
+        stop = rng.uniform(2.3, 3.2)
+        loudness = rng.uniform(0.35, 1.0)
+        decay = rng.uniform(0.004, 0.009)
+        moment = start
+        while moment < stop:
+            # Louder while the crowd is in full swing, softer as it joins and stops.
+            swell = min(1.0, 0.55 + (moment - start) * 2.5) * min(1.0, 0.4 + (stop - moment) * 1.2)
+            gain = loudness * swell * rng.uniform(0.75, 1.0) / 32768.0
+            offset = rng.randrange(0, len(bank) - clap_len)
+            first = int(moment * APPLAUSE_RATE)
+            for i in range(min(clap_len, length - first)):
+                t = i / APPLAUSE_RATE
+                envelope = min(1.0, t / 0.0006) * math.exp(-t / decay)
+                mix[first + i] += bank[offset + i] * gain * envelope
+            moment += pace + rng.uniform(-0.015, 0.015)
+    raw = work / "crowd.wav"
+    write_samples(raw, mix, APPLAUSE_RATE)
+    sox(str(raw), "-b", "16", "-e", "signed-integer", str(target),
+        "highpass", "150", "reverb", "15", "60", "30",
+        "fade", "t", "0.005", str(APPLAUSE_SECONDS), "0.5",
+        "norm", "-3")
+
+
+NOTE_OFFSETS = {"C": -9, "D": -7, "E": -5, "F": -4, "G": -2, "A": 0, "B": 2}
+
+
+def frequency(note):
+    """Equal-tempered frequency of a note written like "F#4"."""
+    letter, rest = note[0], note[1:]
+    shift = 0
+    if rest.startswith("#"):
+        shift, rest = 1, rest[1:]
+    semitones = NOTE_OFFSETS[letter] + shift + (int(rest) - 4) * 12
+    return 440.0 * 2.0 ** (semitones / 12.0)
+
+
+def make_music(target, work):
+    """The prelude, note by note: each note a plucked string softened by a
+    low-pass filter, mixed at its place in the bar."""
+    bar = SIXTEENTH * len(PATTERN)
+    total = bar * len(PROGRESSION)
+    length = int(round(total * MUSIC_RATE))
+    mix = [0.0] * length
+    tones = {}
+
+    def tone(note, ring):
+        key = (note, ring)
+        if key not in tones:
+            path = work / f"note{len(tones)}.wav"
+            sox("-n", "-r", str(MUSIC_RATE), "-c", "1", "-b", "16", str(path),
+                "synth", f"{ring:.3f}", "pluck", f"{frequency(note):.3f}",
+                "lowpass", "2400",
+                "fade", "q", "0.004", f"{ring:.3f}", f"{ring * 0.4:.3f}",
+                "gain", "-6")
+            tones[key] = read_samples(path)
+        return tones[key]
+
+    for number, chord in enumerate(PROGRESSION):
+        for step, voice in enumerate(PATTERN):
+            # The lowest two notes ring through the half bar, as if held.
+            ring = 1.9 if voice == 0 else (1.5 if voice == 1 else 1.0)
+            samples = tone(chord[voice], ring)
+            velocity = (1.0 if step % 8 == 0 else 0.8) * (0.9 if voice >= 2 else 1.0)
+            first = int(round((number * bar + step * SIXTEENTH) * MUSIC_RATE))
+            scale = velocity / 32768.0
+            for i in range(min(len(samples), length - first)):
+                mix[first + i] += samples[i] * scale
+    raw = work / "prelude.wav"
+    write_samples(raw, mix, MUSIC_RATE)
+    mastered = work / "mastered.wav"
+    # A little room, then a fade of the last notes and a moment of silence
+    # before the first one, so that both ends of the loop are silent and the
+    # seam does not click.
+    sox(str(raw), "-b", "16", str(mastered),
+        "reverb", "30", "50", "60",
+        "fade", "t", "0.005", f"{total:.3f}", str(MUSIC_FADE_OUT),
+        "pad", str(MUSIC_LEAD_IN), "0",
+        "norm", "-3")
+    lame(mastered, target, "22.05", MUSIC_KBPS)
+
+
+EFFECT_MAKERS = {"click": make_click, "applause": make_applause, "music": make_music}
+
+
+def make(entry, out_dir):
+    """Make one file; it appears in out_dir only once complete."""
+    with tempfile.TemporaryDirectory(prefix="make_sounds.") as scratch:
+        work = Path(scratch)
+        result = work / ("result" + Path(entry.name).suffix)
+        if entry.kind == "speech":
+            make_speech(entry.recipe, result, work)
+        else:
+            EFFECT_MAKERS[entry.recipe](result, work)
+        target = out_dir / entry.name
+        staging = out_dir / (".making." + entry.name)
+        try:
+            shutil.copyfile(result, staging)
+            os.replace(staging, target)
+        finally:
+            if staging.exists():
+                staging.unlink()
+    return entry.name
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(
+        description="Make the game's sound files from the sound manifest.")
+    parser.add_argument("names", nargs="*",
+                        help="file names to make (default: every file of the manifest)")
+    parser.add_argument("--out", type=Path, default=DEFAULT_OUT,
+                        help=f"folder to write into (default: {DEFAULT_OUT})")
+    parser.add_argument("--manifest", type=Path, default=DEFAULT_MANIFEST,
+                        help=f"the sound manifest (default: {DEFAULT_MANIFEST})")
+    parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1,
+                        help="files made at the same time (default: one per processor)")
+    args = parser.parse_args(argv)
+
+    missing = [tool for tool in ("espeak-ng", "sox", "lame") if shutil.which(tool) is None]
+    if missing:
+        print(f"make_sounds: {', '.join(missing)} not found on the PATH "
+              f"(Debian packages: espeak-ng, sox, lame)", file=sys.stderr)
+        return 2
+    try:
+        entries = read_manifest(args.manifest)
+    except ManifestError as error:
+        print(f"make_sounds: {error}", file=sys.stderr)
+        return 2
+
+    if args.names:
+        by_name = {entry.name: entry for entry in entries}
+        wanted = [unicodedata.normalize("NFC", name) for name in args.names]
+        unknown = [name for name in wanted if name not in by_name]
+        if unknown:
+            print(f"make_sounds: not in {args.manifest}: {', '.join(unknown)}", file=sys.stderr)
+            return 2
+        entries = [by_name[name] for name in dict.fromkeys(wanted)]
+
+    try:
+        args.out.mkdir(parents=True, exist_ok=True)
+    except OSError as error:
+        print(f"make_sounds: cannot create {args.out}: {error}", file=sys.stderr)
+        return 2
+
+    failures = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        futures = {pool.submit(make, entry, args.out): entry for entry in entries}
+        for future in concurrent.futures.as_completed(futures):
+            entry = futures[future]
+            try:
+                future.result()
+            except (RuntimeError, OSError) as error:
+                failures += 1
+                print(f"make_sounds: {entry.name} (manifest line {entry.line}): {error}",
+                      file=sys.stderr)
+    made = len(entries) - failures
+    print(f"make_sounds: {made} of {len(entries)} file(s) written to {args.out}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
