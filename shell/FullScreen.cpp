@@ -1,0 +1,5 @@
+#include "shell/FullScreen.h"
+
+void SetFullScreenBehavior(QWidget*, bool)
+{
+}

@@ -1,0 +1,10 @@
+#include "shell/MyBinFiles.h"
+
+void InitMyBinFiles()
+{
+}
+
+QString MyBinFilesFilter()
+{
+    return QStringLiteral("*.bef *.ref");
+}

@@ -1,0 +1,9 @@
+#include "shell/App.h"
+
+void App::PrinterSetUp()
+{
+}
+
+void App::DefaultPrinter()
+{
+}

@@ -1,0 +1,10 @@
+#include "shell/App.h"
+
+void App::ReadPreferences()
+{
+}
+
+bool App::WritePreferences()
+{
+    return false;
+}

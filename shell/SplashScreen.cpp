@@ -1,0 +1,12 @@
+#include "shell/SplashScreen.h"
+
+SplashScreen::SplashScreen()
+{
+    hide();
+}
+
+SplashScreen* SplashScreenInstance()
+{
+    static SplashScreen* window = new SplashScreen;
+    return window;
+}
