@@ -35,8 +35,21 @@ extern QString SystemName;
 extern qint32 DemoMovieWidth;
 extern qint32 DemoMovieHeight;
 
-// Rebuilds every game table from scratch, then loads the demonstration movie.
+// Rebuilds every game table from scratch, in this order: the three messages,
+// the phrase texts and levels (emptied in place), new PhraseSounds and
+// CharSounds dictionaries, the 100 phrases with their recordings, every
+// PhraseDone flag cleared, a new RewardPictures dictionary with keys 0 to 15,
+// the 132 character sounds, then LoadDemoMovie. The getters keep what they
+// load, so a rebuild hands out the same Sound and Picture objects again. A
+// resource that does not load leaves an empty value under its key.
 void BuildGameTables();
 
-// Opens the demonstration movie for the main window's movie player.
+// The demonstration movie's file, in the Resources folder.
+extern const QString kDemoMovieFileName;
+
+// When MovieAllowed: opens the demonstration movie afresh from the Resources
+// folder, sets DemoMovieWidth and DemoMovieHeight to 768 and 576, and hands
+// the movie to the main window's MoviePlayer1. A missing or unreadable movie
+// is "no movie": the sizes are set all the same and the player keeps what it
+// had. Does nothing when MovieAllowed is false.
 void LoadDemoMovie();

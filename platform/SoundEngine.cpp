@@ -11,6 +11,8 @@
 
 namespace {
 constexpr int kMusicVoice = 0;
+// An end of file reported before this position (ms) is a false end.
+constexpr qint64 kFalseEndBeforeMs = 10;
 // A playing sound whose position has not moved for this many checks (half a
 // second apart) is taken as failed, so that IsPlaying never stays true for a
 // pipeline that went silent without a word.
@@ -47,8 +49,7 @@ void SoundEngine::WarmUp(const QString& path)
     QTimer::singleShot(0, this, [this, path] {
         if (IsQuitting())
             return;
-        // A voice already holding the file, or any player made since: the
-        // pool is already warm.
+        // Any effect player made since: the pool is already warm.
         for (int v = 1; v <= kEffectVoices; ++v) {
             if (voices_[v].player)
                 return;
@@ -66,7 +67,7 @@ void SoundEngine::WarmUp(const QString& path)
 
 void SoundEngine::Shutdown()
 {
-    StopAll();
+    // Deleting a player stops it and ends its sound.
     for (int v = 0; v < int(voices_.size()); ++v)
         DeletePlayer(v);
     watch_.stop();
@@ -121,6 +122,8 @@ void SoundEngine::Play(Sound& sound, bool looping)
     // No owner while we drive the player ourselves: the state changes that
     // setSource() reports must not end anything.
     voice.owner = nullptr;
+    ++voice.lending;
+    voice.retrying = false;
     if (voice.broken)
         DeletePlayer(v);
     if (voice.player && !restart)
@@ -147,6 +150,7 @@ void SoundEngine::Play(Sound& sound, bool looping)
 
     voice.owner = &sound;
     voice.startedAt = voice.lastUsed = clock_.elapsed();
+    voice.falseEnds = 0;
     voice.lastPosition = -1;
     voice.stillChecks = 0;
     sound.voice_ = v;
@@ -154,7 +158,6 @@ void SoundEngine::Play(Sound& sound, bool looping)
     sound.looping_ = looping;
     if (!watch_.isActive())
         watch_.start();
-    if (getenv("SND_DEBUG")) fprintf(stderr, "%lld play voice %d restart %d state %d status %d dur %lld\n", clock_.elapsed(), v, restart, player->playbackState(), player->mediaStatus(), player->duration());
     player->play();
 }
 
@@ -167,58 +170,10 @@ void SoundEngine::Stop(Sound& sound)
     sound.voice_ = -1;
     Voice& voice = voices_[v];
     voice.owner = nullptr;
+    ++voice.lending;
+    voice.retrying = false;
     voice.lastUsed = clock_.elapsed();
     Silence(v);
-}
-
-bool SoundEngine::IsStarting(const QMediaPlayer* player)
-{
-    return player->playbackState() == QMediaPlayer::PlayingState
-        && player->mediaStatus() != QMediaPlayer::BufferedMedia;
-}
-
-void SoundEngine::Rewind(int v)
-{
-    // Qt seeks with the file's length as the end of the stretch to play. While
-    // GStreamer does not know that length (some MP3s until they have played
-    // once in full), a seek to 0 ends playback at once and any other seek
-    // misbehaves: load the file afresh instead. A seek to 0 from the middle of
-    // such a file can also end it at once, hence 1 ms.
-    QMediaPlayer* player = voices_[v].player;
-    if (player->duration() > 0)
-        player->setPosition(1);
-    else
-        Reload(v);
-}
-
-void SoundEngine::Reload(int v)
-{
-    if (getenv("SND_DEBUG")) fprintf(stderr, "%lld reload %d\n", clock_.elapsed(), v);
-    Voice& voice = voices_[v];
-    voice.player->setSource(QUrl());
-    voice.player->setSource(UrlOf(voice.loaded));
-}
-
-void SoundEngine::Silence(int v)
-{
-    Voice& voice = voices_[v];
-    // A broken player is never touched again: stopping it stalls.
-    if (!voice.player || voice.broken)
-        return;
-    if (voice.player->playbackState() != QMediaPlayer::PlayingState)
-        return;
-    if (IsStarting(voice.player)) {
-        // Stopping a pipeline on its way to playing can block for a second
-        // and spoil its next start: a new player is cheaper.
-        if (getenv("SND_DEBUG")) fprintf(stderr, "%lld drop %d\n", clock_.elapsed(), v);
-        DeletePlayer(v);
-        return;
-    }
-    // Paused at its start, ready to play again at once. (stop() would seek
-    // to 0 and wait for the pipeline.)
-    if (getenv("SND_DEBUG")) fprintf(stderr, "%lld pause %d\n", clock_.elapsed(), v);
-    voice.player->pause();
-    Rewind(v);
 }
 
 void SoundEngine::ApplyVolume(Sound& sound)
@@ -260,11 +215,11 @@ int SoundEngine::ChooseVoice(const QString& path, bool looping) const
     // Every voice is busy: take the one playing for longest, sparing looping
     // sounds while a one-shot sound can give way.
     for (int v = 1; v <= kEffectVoices; ++v) {
-        const bool loops = voices_[v].owner->looping_;
         if (best < 0) {
             best = v;
             continue;
         }
+        const bool loops = voices_[v].owner->looping_;
         const bool bestLoops = voices_[best].owner->looping_;
         if (loops != bestLoops) {
             if (bestLoops)
@@ -274,6 +229,52 @@ int SoundEngine::ChooseVoice(const QString& path, bool looping) const
         }
     }
     return best;
+}
+
+bool SoundEngine::IsStarting(const QMediaPlayer* player)
+{
+    return player->playbackState() == QMediaPlayer::PlayingState
+        && player->mediaStatus() != QMediaPlayer::BufferedMedia;
+}
+
+void SoundEngine::Rewind(int v)
+{
+    // Qt seeks with the file's length as the end of the stretch to play. While
+    // GStreamer does not know that length (some MP3s until they have played
+    // once in full), a seek to 0 ends playback at once and any other seek
+    // misbehaves: load the file afresh instead. A seek to 0 from the middle of
+    // such a file can also end it at once, hence 1 ms.
+    QMediaPlayer* player = voices_[v].player;
+    if (player->duration() > 0)
+        player->setPosition(1);
+    else
+        Reload(v);
+}
+
+void SoundEngine::Reload(int v)
+{
+    Voice& voice = voices_[v];
+    voice.player->setSource(QUrl());
+    voice.player->setSource(UrlOf(voice.loaded));
+}
+
+void SoundEngine::Silence(int v)
+{
+    Voice& voice = voices_[v];
+    // A broken player is never touched again: stopping it stalls.
+    if (!voice.player || voice.broken)
+        return;
+    if (voice.player->playbackState() != QMediaPlayer::PlayingState)
+        return;
+    if (IsStarting(voice.player)) {
+        // Stopping a pipeline on its way to playing can block for a second
+        // and spoil its next start: a new player is cheaper.
+        DeletePlayer(v);
+        return;
+    }
+    // Paused at its start, ready to play again at once.
+    voice.player->pause();
+    Rewind(v);
 }
 
 void SoundEngine::CreatePlayer(int v)
@@ -287,23 +288,21 @@ void SoundEngine::CreatePlayer(int v)
     voice.lastUsed = clock_.elapsed();
 
     QMediaPlayer* player = voice.player;
+    // At the end of a file Qt reports StoppedState, then EndOfMedia.
     connect(player, &QMediaPlayer::playbackStateChanged, this,
             [this, v](QMediaPlayer::PlaybackState state) {
-                if (getenv("SND_DEBUG")) fprintf(stderr, "%lld voice %d state %d owner %p\n", clock_.elapsed(), v, int(state), (void*)voices_[v].owner);
                 if (state == QMediaPlayer::StoppedState)
-                    Finish(v);
+                    Ended(v);
             });
     connect(player, &QMediaPlayer::mediaStatusChanged, this,
             [this, v](QMediaPlayer::MediaStatus status) {
-                if (getenv("SND_DEBUG")) fprintf(stderr, "%lld voice %d status %d owner %p\n", clock_.elapsed(), v, int(status), (void*)voices_[v].owner);
                 if (status == QMediaPlayer::EndOfMedia)
-                    Finish(v);
+                    Ended(v);
                 else if (status == QMediaPlayer::InvalidMedia)
                     Fail(v);
             });
     connect(player, &QMediaPlayer::errorOccurred, this,
             [this, v](QMediaPlayer::Error error) {
-                if (getenv("SND_DEBUG")) fprintf(stderr, "%lld voice %d error %d owner %p\n", clock_.elapsed(), v, int(error), (void*)voices_[v].owner);
                 if (error != QMediaPlayer::NoError)
                     Fail(v);
             });
@@ -326,6 +325,8 @@ void SoundEngine::DeletePlayer(int v)
     voice.output = nullptr;
     voice.loaded.clear();
     voice.broken = false;
+    voice.retrying = false;
+    ++voice.lending;
 }
 
 void SoundEngine::DropBrokenPlayers()
@@ -336,6 +337,35 @@ void SoundEngine::DropBrokenPlayers()
     }
 }
 
+void SoundEngine::Ended(int v)
+{
+    Voice& voice = voices_[v];
+    if (!voice.owner || voice.retrying)
+        return;
+    if (voice.player->position() < kFalseEndBeforeMs && voice.falseEnds < kFalseEndRetries) {
+        // A false end: start again, once out of the player's own signal.
+        ++voice.falseEnds;
+        voice.retrying = true;
+        const quint64 lending = voice.lending;
+        QTimer::singleShot(0, this, [this, v, lending] { StartAgain(v, lending); });
+        return;
+    }
+    Finish(v);
+}
+
+void SoundEngine::StartAgain(int v, quint64 lending)
+{
+    Voice& voice = voices_[v];
+    if (voice.lending != lending || !voice.retrying || !voice.owner || !voice.player)
+        return;
+    voice.retrying = false;
+    Sound* owner = voice.owner;
+    voice.owner = nullptr; // while the file loads
+    Reload(v);
+    voice.owner = owner;
+    voice.player->play();
+}
+
 void SoundEngine::Finish(int v)
 {
     Voice& voice = voices_[v];
@@ -344,6 +374,8 @@ void SoundEngine::Finish(int v)
     voice.owner->playing_ = false;
     voice.owner->voice_ = -1;
     voice.owner = nullptr;
+    ++voice.lending;
+    voice.retrying = false;
     voice.lastUsed = clock_.elapsed();
 }
 
@@ -366,25 +398,21 @@ void SoundEngine::CheckVoices()
         Voice& voice = voices_[v];
         if (!voice.owner)
             continue;
-        if (!voice.player || voice.broken) {
-            Finish(v);
+        busy = true;
+        if (voice.retrying)
             continue;
-        }
-        if (voice.player->playbackState() != QMediaPlayer::PlayingState) {
+        if (!voice.player || voice.broken
+            || voice.player->playbackState() != QMediaPlayer::PlayingState) {
             Finish(v);
             continue;
         }
         const qint64 position = voice.player->position();
-        if (position == voice.lastPosition) {
-            if (++voice.stillChecks >= kStallChecks) {
-                Fail(v);
-                continue;
-            }
-        } else {
+        if (position != voice.lastPosition) {
             voice.lastPosition = position;
             voice.stillChecks = 0;
+        } else if (++voice.stillChecks >= kStallChecks) {
+            Fail(v);
         }
-        busy = true;
     }
     if (!busy)
         watch_.stop();

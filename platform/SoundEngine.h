@@ -27,17 +27,28 @@ class Sound;
 //  6. when every voice is busy, the voice whose sound has been playing for
 //     longest, one-shot sounds before looping ones: that sound stops and its
 //     IsPlaying turns false.
-// A player that reports an error is dropped (a failed pipeline stalls for a
-// second on its next use), and so is a player stopped while it is still
-// starting (stopping it then can stall too); a fresh one takes its place when
-// needed.
+//
+// Ways around Qt 6.4's GStreamer player, all seen on this platform:
+//  - A player that reports an error is dropped (a failed pipeline stalls for
+//    a second on its next use), and so is a player stopped while it is still
+//    starting (stopping it then can stall too); a fresh one takes its place
+//    when needed.
+//  - A voice is never stop()ped: stop() seeks to 0, and some MP3 files (22
+//    kHz, 32 kb/s, over a second long) then end at once when played again.
+//    It is paused and rewound to 1 ms, or its file is loaded afresh while
+//    GStreamer does not know the file's length (Qt's seeks misbehave then).
+//  - Such files also end now and then at once, at position 0, when they start
+//    right after being loaded. That false end is not reported: the file is
+//    loaded again and played, up to kFalseEndRetries times.
 //
 // Playback news (end of file, errors) comes through Qt signals: the event loop
-// must run for IsPlaying to turn false at the end of a file.
+// must run, blocking between events (a loop of processEvents() and sleeps gets
+// the players' news most of a second late), for IsPlaying to turn false.
 class SoundEngine : public QObject {
 public:
     static constexpr int kEffectVoices = 4;
     static constexpr int kMaxPlayers = 1 + kEffectVoices;
+    static constexpr int kFalseEndRetries = 2;
 
     static SoundEngine& Instance();
 
@@ -70,9 +81,12 @@ private:
         QAudioOutput* output = nullptr;
         Sound* owner = nullptr;    // the sound playing on this voice
         QString loaded;            // the file set as the player's source
+        quint64 lending = 0;       // counts the changes of owner
         qint64 startedAt = 0;      // when the current sound started (ms)
         qint64 lastUsed = 0;       // when the voice was last taken or freed (ms)
         bool broken = false;       // reported an error: drop the player
+        int falseEnds = 0;         // false ends since the sound started
+        bool retrying = false;     // a false end's new start is on its way
         qint64 lastPosition = -1;  // position seen by the last check
         int stillChecks = 0;       // checks in a row that saw no progress
     };
@@ -83,14 +97,16 @@ private:
     void Stop(Sound& sound);
     void ApplyVolume(Sound& sound);
 
+    int ChooseVoice(const QString& path, bool looping) const;
     static bool IsStarting(const QMediaPlayer* player);
     void Rewind(int voice);
     void Reload(int voice);
     void Silence(int voice);
-    int ChooseVoice(const QString& path, bool looping) const;
     void CreatePlayer(int voice);
     void DeletePlayer(int voice);
     void DropBrokenPlayers();
+    void Ended(int voice);
+    void StartAgain(int voice, quint64 lending);
     void Finish(int voice);
     void Fail(int voice);
     void CheckVoices();

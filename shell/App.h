@@ -9,9 +9,13 @@
 #include "platform/FolderItem.h"
 
 #include <QPrinter>
+#include <QRect>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
+
+class MenuBar;
 
 class App {
 public:
@@ -83,6 +87,10 @@ public:
     bool PreferencesFileInUse = false;
     bool QuitDone = false;
     qint32 WindowBarHeight = 0;
+
+    // The application's menu bar (Application.MenuBar): the single
+    // MainMenuBar, set by CreateAppObject.
+    ::MenuBar* MenuBar = nullptr;
 };
 
 // The single application object; nullptr before CreateAppObject has run.
@@ -93,6 +101,22 @@ void StartUp();
 void InitFileTypes();
 void CreateAppObject();
 void OpenDefaultWindow();
+
+// Ends the single application object's life, before Qt's application object
+// goes (the page set-up object needs it).
+void DestroyAppObject();
+
+// The main window's title: "Tapelounet  Version 2.0.3 (Build 0)" for the
+// version numbers 2, 0, 3 and 0.
+QString TitleText(int major, int minor, int bug, int nonRelease);
+
+// For tests: what the start-up asks the system, replaced. Nothing puts back
+// the system's own answer.
+void SetSystemNameForTests(std::optional<QString> name);
+void SetAvailableScreenAreaForTests(std::optional<QRect> area);
+// For tests: answers File > Open's file dialog (nothing: cancelled); an empty
+// function puts the real dialog back.
+void SetOpenFileChooserForTests(std::function<std::optional<FolderItem>(const QString& filter)> chooser);
 
 // For tests: ends the single application object's life (TheApp() gives
 // nullptr afterwards), so that each test can start from a new one.

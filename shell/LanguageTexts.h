@@ -1,15 +1,50 @@
 #pragma once
 // The language-dependent texts of the shell, one global each, filled by
-// SetLanguageTexts for LanguageCode.
+// SetLanguageTexts for LanguageCode. Every one is empty until its first run.
 
 #include <QString>
 #include <QtGlobal>
 
-extern QString WarningText;
-extern QString ReadErrorText;
-extern QString FatalErrorText;
+// Same in every language.
+extern QString MailToAddress;
+extern QString LegalNoticeText;
+// Answer code of a message box's Yes button.
+extern qint32 MsgBoxYes;
+// Standard height of buttons and one-line controls placed at run time.
+extern qint32 ControlHeight;
+
+// About box.
+extern QString AboutText;
+extern QString VersionText;
+extern QString LocalIPAdressText;
+extern QString ForUpdatesVisitText;
+extern QString AboutDescriptionText;
+extern QString ProductsPageAddress;
+
+// Preferences dialog.
+extern QString PreferencesText;
+extern QString ScreenCalibrationText;
+extern QString RedStrokeLengthText;
+extern QString InMmText;
+extern QString InInchesText;
+extern QString MmText;
+extern QString InchesText;
+extern QString LangageChoiceText;
+extern QString PaperOrientationText;
+extern QString PortraitText;
+extern QString LandscapeText;
+extern QString AutomaticText;
+extern QString EnglishText;
+extern QString FrenchText;
+extern QString GermanText;
 extern QString OkText;
 extern QString CancelText;
+
+// Messages.
+extern QString WarningText;
+extern QString FatalErrorText;
+extern QString ReadErrorText;
+extern QString HelpNotAvailableText;
 extern QString DestinationNotExistText;
 extern QString FileNotFoundText;
 extern QString AccessDeniedText;
@@ -19,9 +54,13 @@ extern QString InvalidNameText;
 extern QString ReadWriteErrorText;
 extern QString UnknownIOErrorText;
 
-// Standard height of buttons and one-line controls placed at run time.
-extern qint32 ControlHeight;
+// The maker's web site (scheme and host, no trailing slash), its contact
+// e-mail link and the contact name shown in the About box.
+extern const QString kSiteAddress;
+extern const QString kContactMailLink;
+extern const QString kContactName;
 
 // Fills every text for LanguageCode, retitles the menus, then sets the update
-// and recent-files texts and rebuilds the game tables.
+// and recent-files texts and rebuilds the game tables. A code outside 0 to 2
+// leaves every language text as it was.
 void SetLanguageTexts();

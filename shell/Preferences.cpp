@@ -1,10 +1,250 @@
-#include "shell/App.h"
+// The preference file: every setting that outlives a run, one value a line,
+// read back strictly by position. Key lines are written but skipped on
+// reading; the version on line 2 tells which optional lines a file holds.
 
-void App::ReadPreferences()
+#include "shell/App.h"
+#include "shell/PreferencesFile.h"
+
+#include "content/GameData.h"
+#include "dialogs/RecentFiles.h"
+#include "game/MW.h"
+#include "platform/Exceptions.h"
+#include "platform/MsgBox.h"
+#include "platform/Numbers.h"
+#include "platform/TextStreams.h"
+#include "shell/Language.h"
+#include "shell/LanguageTexts.h"
+#include "update/Updater.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+const QString kFolderName = QStringLiteral("Brindaloue");
+const QString kFileName = QStringLiteral("MacPrefsTapelounet.txt");
+const QString kLengthPattern = QStringLiteral("###.00000");
+
+// The file ended before a line that its version or its count of recent files
+// asks for: the file is damaged, and reading on would only give empty lines.
+class FileEndedEarly : public RuntimeException {
+public:
+    FileEndedEarly()
+        : RuntimeException(QStringLiteral("The preference file ends too early"))
+    {
+    }
+};
+
+// Reads the file line by line and stops at a missing line instead of making
+// one up, so that a short file leaves the values it does not hold at their
+// defaults.
+class LineReader {
+public:
+    explicit LineReader(TextInputStream& stream)
+        : stream_(stream)
+    {
+    }
+
+    QString Line()
+    {
+        if (stream_.EndOfFile())
+            throw FileEndedEarly();
+        return stream_.ReadLine();
+    }
+    void Skip() { Line(); }
+    qint32 Number() { return ToInt32(Val(Line())); }
+    qint32 NumberWithin(qint32 low, qint32 high) { return HeldWithin(Number(), low, high); }
+
+private:
+    TextInputStream& stream_;
+};
+
+// Display name of a recent file, as the recent-files list builds it.
+QString RecentDisplayName(const FolderItem& file)
 {
+    const auto parent = file.Parent();
+    return parent ? parent->Name() + QStringLiteral(":") + file.Name() : QString();
+}
+
+} // namespace
+
+bool CreateFolderWithParents(FolderItem& folder)
+{
+    if (folder.IsFolder())
+        return true;
+    std::vector<FolderItem> missing; // nearest first
+    for (auto parent = folder.Parent(); parent && !parent->Exists(); parent = parent->Parent())
+        missing.push_back(*parent);
+    for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+        level->CreateAsFolder();
+        if (level->LastErrorCode() != 0)
+            break; // the folder's own creation below reports the missing place
+    }
+    folder.CreateAsFolder();
+    return folder.LastErrorCode() == 0;
+}
+
+void LocatePreferenceFile(App& app)
+{
+    app.PreferencesFileName = kFileName;
+    app.PrefsFolder = SpecialFolder::Preferences().Child(kFolderName);
+    if (!app.PrefsFolder->IsFolder())
+        CreateFolderWithParents(*app.PrefsFolder);
+    // A folder's path ends with "/" when it exists; when it could not be
+    // made, the file is still named inside it, so that no save lands beside
+    // it under a run-together name.
+    QString folderPath = app.PrefsFolder->AbsolutePath();
+    if (!folderPath.endsWith(u'/'))
+        folderPath += u'/';
+    app.PrefFile = folderPath + app.PreferencesFileName;
 }
 
 bool App::WritePreferences()
 {
-    return false;
+    const auto file = GetFolderItem(PrefFile);
+    if (!file)
+        return false; // no folder to hold the file
+    PreferencesFileInUse = true;
+    try {
+        // The new text replaces the file only when the stream is closed: a
+        // failure on the way leaves the previous file whole.
+        const auto out = file->CreateTextFile();
+        MW* window = MWInstance();
+        out->WriteLine(QStringLiteral("PrefsVersion"));
+        out->WriteLine(Str(PrefVersion));
+        out->WriteLine(QStringLiteral("Ref Length"));
+        out->WriteLine(Format(Longueur, kLengthPattern));
+        out->WriteLine(QStringLiteral("Units"));
+        out->WriteLine(Str(Unit));
+        out->WriteLine(QStringLiteral("Langage"));
+        out->WriteLine(Str(LanguageCode));
+        out->WriteLine(QStringLiteral("Orientation"));
+        out->WriteLine(Str(Orientation));
+        out->WriteLine(QStringLiteral("Old MW position"));
+        out->WriteLine(Str(window->Top()));
+        out->WriteLine(Str(window->Left()));
+        out->WriteLine(QStringLiteral("NbrRecents"));
+        out->WriteLine(Str(RecentCount));
+        for (qint32 i = 1; i <= RecentCount; ++i)
+            out->WriteLine(window->LBRecents.Cell(i - 1, 1));
+        out->WriteLine(Str(LastRecentIndex));
+        WriteUpdatePrefs(*out);
+        out->WriteLine(LanguageIsAutomatic ? QStringLiteral("1") : QStringLiteral("0"));
+        out->WriteLine(Str(Difficulty));
+        out->WriteLine(Str(LetterStyle));
+        out->WriteLine(Str(window->NbrPhrasesMax));
+        out->Close();
+    } catch (const std::exception&) {
+        PreferencesFileInUse = false;
+        AfficheFileError(*file);
+        return false;
+    }
+    PreferencesFileInUse = false;
+    return true;
+}
+
+void App::ReadPreferences()
+{
+    const auto file = GetFolderItem(PrefFile);
+    if (!file) {
+        // No folder to hold the file. When the start-up could not create it,
+        // say so now, once: the interface texts exist by this time, and every
+        // later save fails without a word.
+        if (PrefsFolder && !PrefsFolder->IsFolder()) {
+            const int code = PrefsFolder->LastErrorCode();
+            TrouveFileErreur(*PrefsFolder, code != 0 ? code : 100);
+        }
+        return;
+    }
+    const int code = file->LastErrorCode();
+    if (!(file->Exists() && code == 0)) {
+        if (code == 101)
+            WritePreferences(); // first start: the file from the values in force
+        else
+            AfficheFileError(*file);
+        return;
+    }
+
+    PreferencesFileInUse = true;
+    std::unique_ptr<TextInputStream> in;
+    try {
+        if (QFileInfo(file->NativePath()).size() > kMaxPreferenceFileSize)
+            throw IOException(EFBIG, QStringLiteral("The preference file is too big"));
+        in = file->OpenAsTextFile();
+        LineReader line(*in);
+
+        line.Skip();
+        const qint32 version = line.Number();
+        line.Skip();
+        Longueur = CDbl(line.Line());
+        Scale = Longueur / 500;
+        line.Skip();
+        Unit = line.NumberWithin(0, 1);
+        line.Skip();
+        LanguageCode = line.NumberWithin(0, 2);
+        line.Skip();
+        Orientation = line.NumberWithin(1, 2);
+        line.Skip();
+        line.Skip(); // the window's old top
+        line.Skip(); // and left
+
+        CreateRecentMenuItem(RecentMenuIndex);
+
+        line.Skip();
+        const qint32 count = line.Number();
+        bool recentMissing = false;
+        QSet<QString> listed;
+        for (qint32 i = 1; i <= count; ++i) {
+            const auto recent = GetFolderItem(line.Line());
+            if (!recent || !recent->Exists()) {
+                recentMissing = true;
+                continue;
+            }
+            // The list keeps one entry per display name: a repeat would add
+            // nothing, so it is not handed over again.
+            const QString name = RecentDisplayName(*recent);
+            if (!name.isEmpty() && listed.contains(name))
+                continue;
+            AddRecent(*recent);
+            listed.insert(name);
+        }
+
+        if (version > 3) {
+            LastRecentIndex = line.Number();
+            if (recentMissing || count <= 0)
+                LastRecentIndex = -1;
+        }
+
+        if (in->EndOfFile())
+            throw FileEndedEarly();
+        ReadUpdatePrefs(*in);
+
+        if (version > 2) {
+            if (line.Number() == 1) {
+                LanguageIsAutomatic = true;
+                LanguageCode = HeldWithin(ToInt32(Val(kAutoLangage())), 0, 2);
+            } else {
+                LanguageIsAutomatic = false;
+            }
+        }
+        if (version > 4) {
+            Difficulty = line.NumberWithin(0, 2);
+            LetterStyle = line.NumberWithin(0, 1);
+        }
+        if (version > 5)
+            MWInstance()->NbrPhrasesMax = line.NumberWithin(2, 10);
+    } catch (const std::exception&) {
+        // The stream has lost its place: nothing more is read from it, and
+        // the values not read yet keep their defaults. The file is written
+        // anew from the values in force.
+        MsgBox(file->DisplayName() + QStringLiteral(". ") + ReadErrorText, MsgBoxCautionIcon,
+               WarningText + QStringLiteral(" !"));
+        WritePreferences();
+    }
+    if (in)
+        in->Close();
+    PreferencesFileInUse = false;
 }

@@ -1,12 +1,56 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "content/ResourceCatalogue.h"
+#include "game/MW.h"
+#include "platform/Application.h"
+#include "platform/SoundEngine.h"
+#include "platform/WaitGate.h"
+#include "shell/App.h"
+#include "shell/MainMenuBar.h"
+
+#include <QTimer>
+
+namespace {
+// Qt's application object: a failure that no handler caught goes to the
+// program's application object.
+class TapelounetApplication : public Application {
+public:
+    using Application::Application;
+
+    bool Event_UnhandledException(const RuntimeException& error) override
+    {
+        App* app = TheApp();
+        return app ? app->Event_UnhandledException(error) : true;
+    }
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tapelounet"));
-    window.resize(968, 473);
-    window.show();
-    return app.exec();
+    TapelounetApplication application(argc, argv);
+    TapelounetApplication::setApplicationName(QStringLiteral("Tapelounet"));
+
+    StartUp();
+    OpenDefaultWindow();
+    WaitGate::SetMainWindow(MWInstance());
+
+    // The Open event runs from the event loop, so that quitting works at
+    // every step of it.
+    QTimer::singleShot(0, [] {
+        if (App* app = TheApp())
+            app->Event_Open();
+    });
+    // The main window is shown: get the first sound player ready behind it.
+    QString clickPath;
+    try {
+        clickPath = ResourcesFolder().Child(QStringLiteral("click.mp3")).NativePath();
+    } catch (const RuntimeException&) {
+        // No resources folder: the engine warms up without a file.
+    }
+    SoundEngine::Instance().WarmUp(clickPath);
+
+    const int result = application.exec();
+
+    DestroyAppObject();
+    ReleaseResourceSounds();
+    SoundEngine::Instance().Shutdown();
+    return result;
 }

@@ -1,11 +1,53 @@
 #include "update/Updater.h"
 
+#include "platform/Application.h"
+#include "platform/MsgBox.h"
 #include "platform/TextStreams.h"
+#include "shell/MainMenuBar.h"
+
+#include <optional>
+
+// The interface language (0 English, 1 French, 2 German), kept by the shell.
+extern qint32 LanguageCode;
 
 bool CheckAtStart = false;
+bool SparkleOK = false;
+QString SparkleInitFailedText;
+
+namespace {
+// Without an updater the update command has nothing to run: its item goes.
+void UpdaterFailed(const QString& message)
+{
+    MsgBox(message);
+    SparkleOK = false;
+    if (MenuItem* item = MenuCheckUpdate())
+        item->SetVisible(false);
+}
+
+const char* const kSparkleInitFailed[3] = {
+    "The software updater could not be loaded.",
+    "Le module de mise à jour n'a pas pu être chargé.",
+    "Das Aktualisierungsmodul konnte nicht geladen werden.",
+};
+} // namespace
 
 void InitSparkle()
 {
+    SparkleOK = true;
+    std::optional<FolderItem> folder;
+    try {
+        if (const auto parent = Application::ExecutableFile().Parent())
+            folder = parent->Child(QStringLiteral("Sparkle.framework"));
+    } catch (const NilObjectException&) {
+        // No executable file known: no folder either.
+    }
+    if (!folder) {
+        UpdaterFailed(QStringLiteral("Nil folder item"));
+        return;
+    }
+    // There is no updater framework on this system to be loaded from the
+    // folder.
+    UpdaterFailed(SparkleInitFailedText);
 }
 
 void CheckUpdateFromMenu()
@@ -14,6 +56,9 @@ void CheckUpdateFromMenu()
 
 void SetUpdateTexts()
 {
+    if (LanguageCode < 0 || LanguageCode > 2)
+        return;
+    SparkleInitFailedText = QString::fromUtf8(kSparkleInitFailed[LanguageCode]);
 }
 
 void ReadUpdatePrefs(TextInputStream& stream)

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <set>
 #include <vector>
 
@@ -441,34 +440,3 @@ TEST_F(SoundTest, WarmUpReadiesOnePlayerWithTheGivenFile)
 }
 
 } // namespace
-TEST(SoundScratch, Raw)
-{
-    const QStringList files = QString::fromLocal8Bit(qgetenv("SCRATCH_FILES")).split(' ', Qt::SkipEmptyParts);
-    const bool fresh = qEnvironmentVariableIsSet("SCRATCH_FRESH");
-    const bool reloadEmpty = qEnvironmentVariableIsSet("SCRATCH_EMPTY");
-    QMediaPlayer* p = nullptr;
-    QElapsedTimer T; T.start();
-    qint64 t0 = 0, eos = -1;
-    int bad = 0, total = 0;
-    std::map<int, int> badByGap;
-    for (int round = 0; round < 3; ++round)
-    for (const QString& f : files)
-    for (int gap : {0, 1, 2, 3, 4, 6, 8, 10, 12, 14, 16, 20, 25, 30, 40, 60, 100, 200}) {
-        if (!p || fresh) {
-            delete p;
-            p = new QMediaPlayer; auto* o = new QAudioOutput(p); p->setAudioOutput(o);
-            QObject::connect(p,&QMediaPlayer::mediaStatusChanged,[&](auto s){ if (s == QMediaPlayer::EndOfMedia) { eos = T.elapsed() - t0; fprintf(stderr, "   EOS pos %lld dur %lld\n", p->position(), p->duration()); } });
-        }
-        if (reloadEmpty) p->setSource(QUrl());
-        p->setSource(QUrl::fromLocalFile(f));
-        Spin(gap);
-        t0 = T.elapsed(); eos = -1;
-        p->play();
-        QElapsedTimer w; w.start(); while (eos < 0 && w.elapsed() < 250) Spin(5);
-        ++total;
-        if (eos >= 0) { ++bad; ++badByGap[gap]; fprintf(stderr, "%s gap %d: EOS after %lld\n", qPrintable(f.section('/', -1)), gap, eos); }
-    }
-    fprintf(stderr, "bad %d of %d\n", bad, total);
-    for (auto [g, n] : badByGap) fprintf(stderr, "  gap %d: %d\n", g, n);
-    delete p;
-}

@@ -1,0 +1,166 @@
+#include "shell/App.h"
+
+#include "dialogs/AboutDlg.h"
+#include "dialogs/PrefsDlg.h"
+#include "dialogs/RecentFiles.h"
+#include "platform/MsgBox.h"
+#include "platform/Services.h"
+#include "shell/Language.h"
+#include "shell/LanguageTexts.h"
+#include "shell/MyBinFiles.h"
+#include "shell/PageSetup.h"
+#include "update/Updater.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QPrinter>
+#include <functional>
+
+namespace {
+// The open-file dialog; tests answer it.
+std::function<std::optional<FolderItem>(const QString& filter)>& OpenFileChooser()
+{
+    static std::function<std::optional<FolderItem>(const QString& filter)> chooser;
+    return chooser;
+}
+
+std::optional<FolderItem> GetOpenFolderItem(const QString& filter)
+{
+    if (OpenFileChooser())
+        return OpenFileChooser()(filter);
+    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    return FolderItem(path);
+}
+} // namespace
+
+QString PlatformSystemName()
+{
+    return SystemName();
+}
+
+void SetOpenFileChooserForTests(std::function<std::optional<FolderItem>(const QString& filter)> chooser)
+{
+    OpenFileChooser() = std::move(chooser);
+}
+
+bool App::_AidePreferences_Action()
+{
+    DoPrefs();
+    return false;
+}
+
+bool App::_AideApropos_Action()
+{
+    AboutDlgInstance()->ShowModal();
+    return true;
+}
+
+bool App::_FilePrtOptions_Action()
+{
+    PrinterSetUp();
+    return false;
+}
+
+bool App::_AideHelp_Action()
+{
+    DoHelp();
+    return true;
+}
+
+bool App::_MenuShowHideTools_Action()
+{
+    return false;
+}
+
+bool App::_MenuCheckUpdate_Action()
+{
+    CheckUpdateFromMenu();
+    return true;
+}
+
+bool App::_MenuOpen_Action()
+{
+    if (const auto file = GetOpenFolderItem(MyBinFilesFilter())) {
+        AddRecent(*file);
+        WritePreferences();
+    }
+    return true;
+}
+
+bool App::_MenuHome_Action()
+{
+    ShowURL(ProductsPageAddress);
+    return true;
+}
+
+void App::DoPrefs()
+{
+    PrefsDlg* prefs = PrefsDlgInstance();
+    prefs->Ok = false;
+    prefs->Longueur = Longueur;
+    prefs->Unit = Unit;
+    prefs->Orientation = Orientation;
+    // The language in force, to come back to on Cancel: the code and whether
+    // it follows the system.
+    const qint32 savedLanguage = LanguageCode;
+    const bool savedAutomatic = LanguageIsAutomatic;
+    prefs->CBUpdAtStart->setChecked(CheckAtStart);
+
+    prefs->ShowModal();
+
+    if (prefs->Ok) {
+        Longueur = prefs->Longueur;
+        Scale = Longueur / 500;
+        Unit = prefs->Unit;
+        CheckAtStart = prefs->CBUpdAtStart->isChecked();
+        Orientation = prefs->Orientation;
+        if (PrinterExist && PtrSp) {
+            PtrSp->setPageOrientation(Orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+            HorizontalResolution = PtrSp->logicalDpiX();
+            VerticalResolution = PtrSp->logicalDpiY();
+            pagesetup::ApplyOrientationRule(*this);
+        } else {
+            pagesetup::ApplyFallback(*this);
+        }
+        WritePreferences();
+        HPixelsPerMM = HorizontalResolution / 25.4;
+        VPixelsPerMM = VerticalResolution / 25.4;
+    } else {
+        LanguageCode = savedLanguage;
+        LanguageIsAutomatic = savedAutomatic;
+        SetLanguageTexts();
+    }
+}
+
+void App::DoHelp()
+{
+    MsgBox(HelpNotAvailableText, 64, QString());
+}
+
+void App::ReadThisFile(const FolderItem& file)
+{
+    if (file.Exists()) {
+        // The same words in every interface language.
+        MsgBox(QStringLiteral("Ouverture de ") + file.Name());
+        return;
+    }
+    RemoveRecent(file);
+    WritePreferences();
+    MsgBox(FileNotFoundText + QStringLiteral(" (") + file.DisplayName() + QStringLiteral(")."));
+}
+
+bool App::DoClose()
+{
+    UpdateMenus();
+    Quitter = true;
+    QuitDone = true;
+    QCoreApplication::quit();
+    return false;
+}
+
+void App::UpdateMenus()
+{
+}

@@ -1,0 +1,131 @@
+#include "content/GameData.h"
+#include "content/ResourceCatalogue.h"
+#include "game/MW.h"
+#include "platform/Application.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// An application folder <tmp>/App/bin/tapelounet + <tmp>/App/Resources with the
+// game's movie in it, and the main window's player emptied.
+class DemoMovieTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp_.isValid());
+        ASSERT_TRUE(QDir(tmp_.path()).mkpath("App/bin"));
+        ASSERT_TRUE(QDir(tmp_.path()).mkpath("App/Resources"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TAPELOUNET_APP_RESOURCES "/") + kDemoMovieFileName, MoviePath()));
+        Application::SetExecutableFileForTests(FolderItem(tmp_.path() + "/App/bin/tapelounet"));
+        resourcecatalogue::ResetForTests();
+        player_ = MWInstance()->MoviePlayer1;
+        ASSERT_NE(player_, nullptr);
+        player_->SetMovie(nullptr);
+        MovieAllowed = true;
+        DemoMovieWidth = DemoMovieHeight = 0;
+    }
+    void TearDown() override
+    {
+        player_->Stop();
+        player_->SetMovie(nullptr);
+        resourcecatalogue::ResetForTests();
+        Application::SetExecutableFileForTests(std::nullopt);
+        MovieAllowed = false;
+        DemoMovieWidth = DemoMovieHeight = 0;
+    }
+    QString MoviePath() const { return tmp_.path() + "/App/Resources/" + kDemoMovieFileName; }
+
+    QTemporaryDir tmp_;
+    MoviePlayer* player_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(DemoMovieTest, GivesTheMainWindowsPlayerTheMovieFromTheResourcesFolder)
+{
+    LoadDemoMovie();
+
+    const MovieRef first = player_->Movie();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Path(), MoviePath());
+    EXPECT_EQ(first->MovieWidth(), 768);
+    EXPECT_EQ(first->MovieHeight(), 576);
+    EXPECT_EQ(DemoMovieWidth, 768);
+    EXPECT_EQ(DemoMovieHeight, 576);
+
+    // Every run opens the file again: a new movie from the same file.
+    LoadDemoMovie();
+    const MovieRef second = player_->Movie();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->Path(), MoviePath());
+
+    // The movie handed over plays.
+    player_->Play();
+    EXPECT_TRUE(player_->IsPlaying());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player_->Position() > 500; }, 10000));
+    player_->Stop();
+}
+
+TEST_F(DemoMovieTest, NotAllowedDoesNothing)
+{
+    MovieAllowed = false;
+    LoadDemoMovie();
+    EXPECT_EQ(player_->Movie(), nullptr);
+    EXPECT_EQ(DemoMovieWidth, 0);
+    EXPECT_EQ(DemoMovieHeight, 0);
+}
+
+TEST_F(DemoMovieTest, NoMovieSetsTheSizesAndKeepsThePlayersMovie)
+{
+    LoadDemoMovie();
+    const MovieRef loaded = player_->Movie();
+    ASSERT_NE(loaded, nullptr);
+
+    struct Case {
+        const char* what;
+        std::function<void()> breakIt;
+    };
+    const Case cases[] = {
+        {"file not a movie",
+         [&] {
+             QFile::remove(MoviePath());
+             QFile file(MoviePath());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("not a movie at all");
+         }},
+        {"file missing", [&] { QFile::remove(MoviePath()); }},
+        {"no Resources folder", [&] { QDir(tmp_.path() + "/App/Resources").removeRecursively(); }},
+        {"no folder above the executable's",
+         [&] { Application::SetExecutableFileForTests(FolderItem("/tapelounet")); }},
+    };
+    for (const Case& c : cases) {
+        c.breakIt();
+        DemoMovieWidth = DemoMovieHeight = 0;
+        ASSERT_NO_THROW(LoadDemoMovie()) << c.what;
+        EXPECT_EQ(DemoMovieWidth, 768) << c.what;
+        EXPECT_EQ(DemoMovieHeight, 576) << c.what;
+        EXPECT_EQ(player_->Movie(), loaded) << c.what;
+    }
+}
+
+TEST_F(DemoMovieTest, TheTableBuildingLoadsTheMovieLast)
+{
+    BuildGameTables();
+    EXPECT_NE(player_->Movie(), nullptr);
+    EXPECT_EQ(DemoMovieWidth, 768);
+    EXPECT_EQ(PhraseTexts.size(), 100);
+
+    // A movie that does not open stops neither the building nor the start.
+    QFile::remove(MoviePath());
+    player_->SetMovie(nullptr);
+    ASSERT_NO_THROW(BuildGameTables());
+    EXPECT_EQ(player_->Movie(), nullptr);
+    EXPECT_EQ(CharSounds->size(), 132u);
+    EXPECT_EQ(DemoMovieHeight, 576);
+}

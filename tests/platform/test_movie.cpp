@@ -1,0 +1,286 @@
+#include "platform/Movie.h"
+#include "platform/Quit.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The game's own demonstration movie (768 x 576, 15 s, header before the
+// media data).
+QString GameMovie()
+{
+    return QDir::cleanPath(testsupport::FixturePath("../../resources/Farcelot as typewriter.mp4"));
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Box(const char* type, const QByteArray& payload)
+{
+    QByteArray size(4, '\0');
+    qToBigEndian<quint32>(quint32(8 + payload.size()), size.data());
+    return size + QByteArray(type, 4) + payload;
+}
+
+// The top-level boxes of a movie file, by type.
+QMap<QByteArray, QByteArray> TopLevelBoxes(const QByteArray& file)
+{
+    QMap<QByteArray, QByteArray> boxes;
+    for (qsizetype pos = 0; pos + 8 <= file.size();) {
+        const quint32 size = qFromBigEndian<quint32>(file.constData() + pos);
+        boxes[file.mid(pos + 4, 4)] = file.mid(pos, size);
+        pos += size;
+    }
+    return boxes;
+}
+
+class MovieFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(tmp_.isValid()); }
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = tmp_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    QTemporaryDir tmp_;
+};
+
+} // namespace
+
+TEST_F(MovieFileTest, OpensOnlyMoviesWithAPictureAndReadsTheirSize)
+{
+    const QByteArray movie = ReadAll(GameMovie());
+    ASSERT_FALSE(movie.isEmpty()) << GameMovie().toStdString();
+    const auto boxes = TopLevelBoxes(movie);
+    ASSERT_TRUE(boxes.contains("moov") && boxes.contains("mdat"));
+
+    // The same header after the media data, as movies written without a
+    // second pass have it; and a box with a 64-bit size before it.
+    const QByteArray headerLast = boxes["ftyp"] + boxes["mdat"] + boxes["moov"];
+    QByteArray wideFree(16, '\0');
+    qToBigEndian<quint32>(1, wideFree.data());
+    wideFree.replace(4, 4, "free");
+    qToBigEndian<quint64>(16 + 8, wideFree.data() + 8);
+    wideFree += QByteArray(8, '\0');
+    const QByteArray wideBox = boxes["ftyp"] + wideFree + boxes["moov"] + boxes["mdat"];
+    // A movie of sound only: its track header has no size.
+    QByteArray tkhd(84, '\0');
+    const QByteArray soundOnly = boxes["ftyp"] + Box("moov", Box("trak", Box("tkhd", tkhd)));
+
+    struct Case {
+        const char* what;
+        QString path;
+        int width; // 0: no movie
+        int height;
+    };
+    const Case cases[] = {
+        {"the game's movie", GameMovie(), 768, 576},
+        {"header after the media data", Write("last.mp4", headerLast), 768, 576},
+        {"a box with a 64-bit size", Write("wide.mp4", wideBox), 768, 576},
+        {"header cut short", Write("cut.mp4", movie.left(1000)), 0, 0},
+        {"sound only", Write("sound.mp4", soundOnly), 0, 0},
+        {"a picture", Write("picture.mp4", ReadAll(testsupport::FixturePath("picture.jpg"))), 0, 0},
+        {"a sound", Write("sound.mp3", ReadAll(testsupport::FixturePath("beep.mp3"))), 0, 0},
+        {"an empty file", Write("empty.mp4", {}), 0, 0},
+        {"a missing file", tmp_.filePath("missing.mp4"), 0, 0},
+        {"a folder", tmp_.path(), 0, 0},
+        {"no path", QString(), 0, 0},
+    };
+    for (const Case& c : cases) {
+        const MovieRef opened = Movie::Open(c.path);
+        if (c.width == 0) {
+            EXPECT_EQ(opened, nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(opened, nullptr) << c.what;
+        EXPECT_EQ(opened->MovieWidth(), c.width) << c.what;
+        EXPECT_EQ(opened->MovieHeight(), c.height) << c.what;
+        EXPECT_EQ(opened->Path(), c.path) << c.what;
+    }
+
+    // Through a folder item, a name with blanks as it stands.
+    const MovieRef viaItem = OpenAsMovie(FolderItem(GameMovie()));
+    ASSERT_NE(viaItem, nullptr);
+    EXPECT_EQ(viaItem->MovieWidth(), 768);
+    EXPECT_EQ(OpenAsMovie(FolderItem(tmp_.filePath("missing.mp4"))), nullptr);
+}
+
+TEST_F(MovieFileTest, EachOpeningGivesANewHandle)
+{
+    const MovieRef first = Movie::Open(GameMovie());
+    const MovieRef second = Movie::Open(GameMovie());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->Path(), second->Path());
+}
+
+namespace {
+
+class MoviePlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        movie_ = Movie::Open(GameMovie());
+        ASSERT_NE(movie_, nullptr);
+        player_.setGeometry(0, 0, 400, 300);
+        player_.show();
+    }
+    void TearDown() override { ResetQuittingForTests(); }
+
+    // Waits until the player has moved past ms into the movie.
+    bool WaitForPosition(qint64 ms)
+    {
+        return QTest::qWaitFor([&] { return player_.Position() > ms; }, 10000);
+    }
+
+    MovieRef movie_;
+    MoviePlayer player_;
+};
+
+} // namespace
+
+// Real playback: this takes the movie's 15 seconds.
+TEST_F(MoviePlayerTest, PlaysTheMovieToItsEndShowingItsPictures)
+{
+    QSignalSpy ended(&player_, &MoviePlayer::Ended);
+    player_.SetMovie(movie_);
+    EXPECT_EQ(player_.Movie(), movie_);
+    const QImage blank = player_.grab().toImage();
+    player_.SetVolume(35);
+    player_.Play();
+    EXPECT_TRUE(player_.IsPlaying());
+
+    ASSERT_TRUE(WaitForPosition(2000));
+    EXPECT_TRUE(player_.IsPlaying());
+    // A frame is drawn, fitted to the control with its proportions: 400 x 300
+    // is 4:3 like the movie, so the picture covers the whole control.
+    const QImage shown = player_.grab().toImage();
+    EXPECT_NE(shown, blank);
+    for (const QPoint corner : {QPoint(1, 1), QPoint(398, 1), QPoint(1, 298), QPoint(398, 298)})
+        EXPECT_NE(shown.pixel(corner), blank.pixel(corner)) << corner.x() << "," << corner.y();
+
+    ASSERT_TRUE(ended.wait(25000));
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_FALSE(player_.IsPlaying());
+    EXPECT_GT(player_.Position(), 14000);
+    EXPECT_EQ(player_.Volume(), 35);
+
+    // Played again after its end: from the start.
+    player_.Play();
+    EXPECT_TRUE(player_.IsPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player_.Position() > 200 && player_.Position() < 3000; }, 10000));
+    player_.Stop();
+}
+
+TEST_F(MoviePlayerTest, StopEndsAtOnceAndPlayStartsAgainFromTheStart)
+{
+    QSignalSpy ended(&player_, &MoviePlayer::Ended);
+    player_.SetMovie(movie_);
+    const QImage blank = player_.grab().toImage();
+    player_.Play();
+    ASSERT_TRUE(WaitForPosition(1500));
+    EXPECT_NE(player_.grab().toImage(), blank);
+
+    player_.Stop();
+    EXPECT_FALSE(player_.IsPlaying());
+    EXPECT_EQ(player_.Position(), 0);
+    QTest::qWait(300);
+    EXPECT_EQ(ended.count(), 0); // stopping is not an end
+    EXPECT_EQ(player_.grab().toImage(), blank); // picture cleared
+
+    player_.Play();
+    EXPECT_TRUE(player_.IsPlaying());
+    ASSERT_TRUE(WaitForPosition(200));
+    EXPECT_LT(player_.Position(), 1500);
+    player_.Stop();
+}
+
+TEST_F(MoviePlayerTest, AnotherMovieStopsTheOneThatPlaysButTheSameFilePlaysOn)
+{
+    player_.SetMovie(movie_);
+    player_.Play();
+    ASSERT_TRUE(WaitForPosition(500));
+
+    // The same file opened again (the game tables rebuilt during the movie).
+    const MovieRef again = Movie::Open(GameMovie());
+    player_.SetMovie(again);
+    EXPECT_EQ(player_.Movie(), again);
+    EXPECT_TRUE(player_.IsPlaying());
+    EXPECT_GT(player_.Position(), 500);
+
+    // Another file.
+    QTemporaryDir tmp;
+    const QString copy = tmp.filePath("other.mp4");
+    ASSERT_TRUE(QFile::copy(GameMovie(), copy));
+    const MovieRef other = Movie::Open(copy);
+    ASSERT_NE(other, nullptr);
+    player_.SetMovie(other);
+    EXPECT_FALSE(player_.IsPlaying());
+    EXPECT_EQ(player_.Movie(), other);
+    player_.Play();
+    EXPECT_TRUE(player_.IsPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player_.Position() > 200; }, 10000));
+    EXPECT_LT(player_.Position(), 1500); // from the start of the other file
+    player_.Stop();
+}
+
+TEST_F(MoviePlayerTest, WithoutAMovieOrWhileQuittingNothingPlays)
+{
+    player_.Play();
+    EXPECT_FALSE(player_.IsPlaying());
+    EXPECT_EQ(player_.Movie(), nullptr);
+
+    player_.SetMovie(movie_);
+    player_.Play();
+    ASSERT_TRUE(player_.IsPlaying());
+    SetQuitting();
+    EXPECT_FALSE(player_.IsPlaying());
+    player_.Play();
+    EXPECT_FALSE(player_.IsPlaying());
+}
+
+TEST_F(MoviePlayerTest, AMovieWhoseMediaIsMissingEndsInsteadOfPlayingForever)
+{
+    // The header alone: it opens as a movie but has nothing to play.
+    QTemporaryDir tmp;
+    const QByteArray movie = ReadAll(GameMovie());
+    const auto boxes = TopLevelBoxes(movie);
+    QFile file(tmp.filePath("header.mp4"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(boxes["ftyp"] + boxes["moov"]);
+    file.close();
+    const MovieRef broken = Movie::Open(file.fileName());
+    ASSERT_NE(broken, nullptr);
+
+    QSignalSpy ended(&player_, &MoviePlayer::Ended);
+    player_.SetMovie(broken);
+    player_.Play();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_FALSE(player_.IsPlaying());
+}
+
+TEST(MoviePlayerVolume, IsClampedTo0To100)
+{
+    MoviePlayer player;
+    EXPECT_EQ(player.Volume(), 100);
+    const std::pair<int, int> cases[] = {{35, 35}, {-5, 0}, {0, 0}, {100, 100}, {250, 100}};
+    for (const auto& [set, read] : cases) {
+        player.SetVolume(set);
+        EXPECT_EQ(player.Volume(), read) << set;
+    }
+}

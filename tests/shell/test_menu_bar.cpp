@@ -1,0 +1,153 @@
+#include "ShellTestFixture.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+struct Designed {
+    const char* menu; // nullptr: the bar
+    int position;
+    const char* name;
+    MenuItem::Kind kind;
+    const char* caption;
+    const char* shortcut; // nullptr: a separator, shortcut never set
+};
+
+using K = MenuItem::Kind;
+const Designed kDesign[] = {
+    {nullptr, 0, "FichierMenu", K::Plain, "&Fichier", ""},
+    {"FichierMenu", 0, "MenuOpen", K::Plain, "Open", "Cmd+O"},
+    {"FichierMenu", 1, "MenuRecent", K::Plain, "Sans_titre", ""},
+    {"FichierMenu", 2, "FilePrtOptions", K::Plain, "Mise en page...", ""},
+    {"FichierMenu", 3, "FileQuit", K::Quit, "Quitter", "Cmd+Q"},
+    {nullptr, 1, "EditMenu", K::Plain, "Édition", ""},
+    {"EditMenu", 0, "EditUndo", K::Plain, "Annuler", "Cmd+Z"},
+    {"EditMenu", 1, "UntitledMenu1", K::Plain, "-", nullptr},
+    {"EditMenu", 2, "EditCut", K::Plain, "Couper", "Cmd+X"},
+    {"EditMenu", 3, "EditCopy", K::Plain, "&Copier", "Cmd+C"},
+    {"EditMenu", 4, "EditPaste", K::Plain, "Coller", "Cmd+V"},
+    {"EditMenu", 5, "EditEffacer", K::Plain, "Effacer", ""},
+    {"EditMenu", 6, "UntitledMenu0", K::Plain, "-", nullptr},
+    {"EditMenu", 7, "EditSelectAll", K::Plain, "Tout Sélectionner", "Cmd+A"},
+    {nullptr, 2, "MenuTools", K::Plain, "Tools", ""},
+    {"MenuTools", 0, "MenuShowHideTools", K::Plain, "Show tools", ""},
+    {nullptr, 3, "AideMenu", K::Plain, "Aide", ""},
+    {"AideMenu", 0, "AideHelp", K::Plain, "Aide de Ombrelisse...", "F1"},
+    {"AideMenu", 1, "MenuHome", K::Plain, "Brindaloue House", ""},
+    {"AideMenu", 2, "AidePreferences", K::Preferences, "Préférences...", "Cmd+,"},
+    {"AideMenu", 3, "UntitledSeparator0", K::Plain, "-", nullptr},
+    {"AideMenu", 4, "AideApropos", K::AppleMenu, "À propos...", "Cmd+:"},
+    {"AideMenu", 5, "MenuCheckUpdate", K::AppleMenu, "Check Update", "Cmd+;"},
+};
+} // namespace
+
+TEST_F(ShellTest, MenuBarHoldsEveryDesignedItemInPlace)
+{
+    MainMenuBar* bar = MainMenuBarInstance();
+    ASSERT_EQ(bar->Count(), 4);
+    const int sizes[] = {4, 8, 1, 6};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(bar->Item(i)->Count(), sizes[i]) << i;
+
+    for (const auto& d : kDesign) {
+        SCOPED_TRACE(d.name);
+        MenuItem* parent = d.menu ? bar->FindItem(QString::fromUtf8(d.menu)) : bar;
+        ASSERT_NE(parent, nullptr);
+        MenuItem* item = parent->Item(d.position);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Name(), QString::fromUtf8(d.name));
+        EXPECT_EQ(item->ItemKind(), d.kind);
+        EXPECT_EQ(item->Text(), QString::fromUtf8(d.caption));
+        EXPECT_EQ(item->KeyboardShortcut(), QString::fromUtf8(d.shortcut ? d.shortcut : ""));
+        EXPECT_EQ(item->IsSeparator(), d.shortcut == nullptr);
+        EXPECT_TRUE(item->Visible());
+        EXPECT_TRUE(item->AutoEnable());
+        // Found by name anywhere in the bar, as the same item.
+        EXPECT_EQ(bar->FindItem(QString::fromUtf8(d.name)), item);
+    }
+}
+
+TEST_F(ShellTest, MenuBarIsBuiltOnceAndIsTheApplicationsBar)
+{
+    MainMenuBar* first = MainMenuBarInstance();
+    EXPECT_EQ(MainMenuBarInstance(), first);
+    EXPECT_EQ(first->Count(), 4);
+    EXPECT_EQ(TheApp()->MenuBar, first);
+}
+
+TEST_F(ShellTest, AccessorsFindTheirItemsAndGiveNothingForMissingOnes)
+{
+    const std::pair<MenuItem* (*)(), const char*> accessors[] = {
+        {AideMenu, "AideMenu"}, {MenuCheckUpdate, "MenuCheckUpdate"}, {AideApropos, "AideApropos"},
+        {AidePreferences, "AidePreferences"}, {AideHelp, "AideHelp"}, {MenuTools, "MenuTools"},
+        {MenuShowHideTools, "MenuShowHideTools"}, {EditMenu, "EditMenu"}, {EditSelectAll, "EditSelectAll"},
+        {EditEffacer, "EditEffacer"}, {EditPaste, "EditPaste"}, {EditCopy, "EditCopy"}, {EditCut, "EditCut"},
+        {EditUndo, "EditUndo"}, {FichierMenu, "FichierMenu"}, {FilePrtOptions, "FilePrtOptions"},
+        {MenuRecent, "MenuRecent"}, {MenuOpen, "MenuOpen"},
+    };
+    for (const auto& [accessor, name] : accessors) {
+        MenuItem* item = accessor();
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_EQ(item->Name(), QString::fromUtf8(name));
+    }
+    EXPECT_EQ(MainMenuBarInstance()->FindItem(QStringLiteral("NoSuchItem")), nullptr);
+
+    // Without the item in the bar, or without an application object: nothing.
+    FichierMenu()->Remove(FilePrtOptions());
+    EXPECT_EQ(FilePrtOptions(), nullptr);
+    DestroyAppObjectForTests();
+    EXPECT_EQ(MenuOpen(), nullptr);
+}
+
+TEST_F(ShellTest, MainWindowShowsTheSameBar)
+{
+    QMenuBar* shown = MWInstance()->menuBar();
+    const QList<QAction*> menus = shown->actions();
+    ASSERT_EQ(menus.size(), 4);
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("&Fichier"));
+    ASSERT_NE(menus[0]->menu(), nullptr);
+    const QList<QAction*> fileItems = menus[0]->menu()->actions();
+    ASSERT_EQ(fileItems.size(), 4);
+    EXPECT_EQ(fileItems[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(fileItems[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // The quit item stays in the File menu.
+    EXPECT_EQ(fileItems[3]->menuRole(), QAction::NoRole);
+    EXPECT_TRUE(menus[1]->menu()->actions()[1]->isSeparator());
+    EXPECT_EQ(menus[3]->menu()->actions()[0]->shortcut(), QKeySequence(Qt::Key_F1));
+
+    // Hidden through the application's bar: hidden in the window's bar too.
+    MenuTools()->SetVisible(false);
+    EXPECT_FALSE(menus[2]->isVisible());
+}
+
+TEST_F(ShellTest, EightHandlersAreBoundByName)
+{
+    for (const char* name : {"AidePreferences", "AideApropos", "FilePrtOptions", "AideHelp", "MenuShowHideTools",
+                             "MenuCheckUpdate", "MenuOpen", "MenuHome"})
+        EXPECT_TRUE(HasMenuHandler(QString::fromUtf8(name))) << name;
+    for (const char* name : {"FileQuit", "EditCopy", "EditEffacer", "MenuRecent", "FichierMenu"})
+        EXPECT_FALSE(HasMenuHandler(QString::fromUtf8(name))) << name;
+}
+
+TEST_F(ShellTest, ChoosingBrindaloueHouseRunsItsHandlerThroughTheMenu)
+{
+    SetLanguage(1);
+    MenuItem* home = MainMenuBarInstance()->FindItem(QStringLiteral("MenuHome"));
+    ASSERT_NE(home, nullptr);
+    home->QtAction()->trigger();
+    QCoreApplication::processEvents(); // the choice runs from the event loop
+    EXPECT_EQ(urls, QStringList{ProductsPageAddress});
+}
+
+TEST_F(ShellTest, QuitAndHomeKeepTheirCaptionsInEveryLanguage)
+{
+    MenuItem* quit = MainMenuBarInstance()->FindItem(QStringLiteral("FileQuit"));
+    MenuItem* home = MainMenuBarInstance()->FindItem(QStringLiteral("MenuHome"));
+    for (qint32 code : {0, 1, 2}) {
+        SetLanguage(code);
+        EXPECT_EQ(quit->Text(), QStringLiteral("Quitter")) << code;
+        EXPECT_EQ(home->Text(), QStringLiteral("Brindaloue House")) << code;
+    }
+}

@@ -1,0 +1,183 @@
+#include "ShellTestFixture.h"
+
+#include "content/GameData.h"
+#include "dialogs/PrefsDlg.h"
+#include "platform/Application.h"
+#include "platform/Exceptions.h"
+#include "update/Updater.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+// The 22 lines of a preference file with the given language lines.
+void WritePrefFile(const QString& path, int languageCode, int automatic)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QStringList lines = {"PrefsVersion", "6", "Ref Length", "135.00000", "Units", "0", "Langage",
+                               QString::number(languageCode), "Orientation", "1", "Old MW position", "20", "0",
+                               "NbrRecents", "0", "-1", "CheckAtStart", "false", QString::number(automatic), "0",
+                               "0", "3"};
+    file.write((lines.join('\n') + '\n').toUtf8());
+}
+} // namespace
+
+class StartUpTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        SetAvailableScreenAreaForTests(QRect(0, 23, 1440, 877));
+        SetSystemNameForTests(QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
+    }
+};
+
+TEST(TitleTextTest, ProductTwoBlanksThenVersion)
+{
+    EXPECT_EQ(TitleText(2, 0, 3, 0), QStringLiteral("Tapelounet  Version 2.0.3 (Build 0)"));
+    EXPECT_EQ(TitleText(10, 12, 0, 7), QStringLiteral("Tapelounet  Version 10.12.0 (Build 7)"));
+}
+
+TEST_F(StartUpTest, OpenSetsTheWindowTheMenusAndTheDialogs)
+{
+    TheApp()->Event_Open();
+    MW* window = MWInstance();
+    EXPECT_EQ(window->Title(), TitleText(Application::MajorVersion(), Application::MinorVersion(),
+                                         Application::BugVersion(), Application::NonReleaseVersion()));
+    EXPECT_TRUE(window->Visible());
+    EXPECT_EQ(window->Top(), 43);
+    EXPECT_EQ(window->Left(), 0);
+    EXPECT_EQ(window->Width(), 1440);
+    EXPECT_EQ(window->Height(), 857);
+
+    App* app = TheApp();
+    EXPECT_EQ(app->PrefVersion, 6);
+    EXPECT_EQ(app->WindowBarHeight, 20);
+    EXPECT_EQ(app->PreferencesFileName, QStringLiteral("MacPrefsTapelounet.txt"));
+    EXPECT_EQ(app->PrefFile, PrefFilePath());
+    EXPECT_DOUBLE_EQ(app->DefaultLength, 135.0);
+    EXPECT_DOUBLE_EQ(app->Scale, 135.0 / 500);
+    EXPECT_FALSE(app->Quitter);
+    EXPECT_EQ(GameStarted, 0);
+
+    EXPECT_FALSE(MenuTools()->Visible());
+    EXPECT_FALSE(MenuShowHideTools()->Visible());
+    EXPECT_FALSE(MenuRecent()->Visible()); // no recent file
+    EXPECT_EQ(FichierMenu()->Count(), 4);
+
+    // The preferences dialog: no calibration, buttons moved up.
+    PrefsDlg* prefs = PrefsDlgInstance();
+    EXPECT_FALSE(prefs->isVisible());
+    QTimer::singleShot(0, prefs, [prefs] {
+        EXPECT_EQ(prefs->Height(), 195);
+        EXPECT_EQ(prefs->PBOk->y(), 155);
+        EXPECT_EQ(prefs->PBCancel->y(), 155);
+        EXPECT_FALSE(prefs->GBScaling->isVisible());
+        EXPECT_FALSE(prefs->NEditA->isVisible());
+        EXPECT_FALSE(prefs->Line1->isVisible());
+        prefs->PBCancel->click();
+    });
+    app->DoPrefs();
+}
+
+TEST_F(StartUpTest, FirstStartWritesTheDefaultsInTheSystemLanguage)
+{
+    SetAutoLangageForTests(QStringLiteral("2"));
+    ASSERT_FALSE(QFile::exists(PrefFilePath()));
+    TheApp()->Event_Open();
+    EXPECT_EQ(LanguageCode, 2);
+    EXPECT_TRUE(LanguageIsAutomatic);
+    EXPECT_EQ(FichierMenu()->Text(), QStringLiteral("Ablage"));
+    EXPECT_EQ(Difficulty, 0);
+    EXPECT_EQ(LetterStyle, 0);
+    EXPECT_EQ(MWInstance()->NbrPhrasesMax, 3);
+    EXPECT_FALSE(CheckAtStart);
+    const QStringList lines = PrefFileLines();
+    ASSERT_EQ(lines.size(), 22);
+    EXPECT_EQ(lines[1], QStringLiteral("6"));
+    EXPECT_EQ(lines[7], QStringLiteral("2"));
+}
+
+TEST_F(StartUpTest, StoredLanguageWinsWhenNotAutomatic)
+{
+    // The system speaks English; the file says French, chosen by hand.
+    WritePrefFile(PrefFilePath(), 1, 0);
+    TheApp()->Event_Open();
+    EXPECT_EQ(LanguageCode, 1);
+    EXPECT_FALSE(LanguageIsAutomatic);
+    EXPECT_EQ(FichierMenu()->Text(), QStringLiteral("&Fichier"));
+    EXPECT_EQ(CancelText, QStringLiteral("Annuler"));
+}
+
+TEST_F(StartUpTest, AutomaticFlagTakesTheSystemLanguageOverTheStoredOne)
+{
+    WritePrefFile(PrefFilePath(), 1, 1);
+    TheApp()->Event_Open();
+    EXPECT_EQ(LanguageCode, 0);
+    EXPECT_TRUE(LanguageIsAutomatic);
+    EXPECT_EQ(FichierMenu()->Text(), QStringLiteral("File"));
+}
+
+TEST_F(StartUpTest, WindowsXPTurnsTheMovieOff)
+{
+    const struct {
+        const char* name;
+        bool allowed;
+    } cases[] = {{"Microsoft Windows XP Professional", false}, {"windows xp", false},
+                 {"Windows 7", true}, {"Debian GNU/Linux 12 (bookworm)", true}, {"", true}};
+    for (const auto& c : cases) {
+        SetSystemNameForTests(QString::fromUtf8(c.name));
+        TheApp()->Event_Open();
+        EXPECT_EQ(MovieAllowed, c.allowed) << c.name;
+        EXPECT_EQ(::SystemName, QString::fromUtf8(c.name));
+    }
+}
+
+TEST_F(StartUpTest, UpdaterThatCannotBeLoadedIsReportedInTheLanguage)
+{
+    SetAutoLangageForTests(QStringLiteral("1"));
+    TheApp()->Event_Open();
+    EXPECT_FALSE(SparkleOK);
+    EXPECT_FALSE(MenuCheckUpdate()->Visible());
+    ASSERT_FALSE(boxes.calls.isEmpty());
+    EXPECT_EQ(boxes.calls.last().text, SparkleInitFailedText);
+    EXPECT_FALSE(SparkleInitFailedText.isEmpty());
+}
+
+TEST_F(ShellTest, UnhandledFailureShowsTheFatalTextAndTheProgramGoesOn)
+{
+    for (qint32 code : {0, 1, 2}) {
+        SetLanguage(code);
+        boxes.calls.clear();
+        const bool goesOn = Application::DeliverGuarded([] { throw NilObjectException(); },
+                                                        [](const RuntimeException& error) {
+                                                            return TheApp()->Event_UnhandledException(error);
+                                                        });
+        EXPECT_TRUE(goesOn);
+        ASSERT_EQ(boxes.calls.size(), 1);
+        EXPECT_EQ(boxes.calls[0].text, FatalErrorText);
+        EXPECT_EQ(boxes.calls[0].style, 0);
+        EXPECT_TRUE(boxes.calls[0].title.isEmpty());
+    }
+    EXPECT_EQ(FatalErrorText, QStringLiteral("Sie sind das Opfer einer beinahe tödlichen Fehler..."));
+    // Still running: the event loop goes on with the next event.
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(ShellTest, CloseRequestsAreNeverCancelled)
+{
+    App* app = TheApp();
+    EXPECT_FALSE(app->Event_CancelClose());
+    EXPECT_TRUE(app->Quitter);
+    EXPECT_TRUE(app->QuitDone);
+}
