@@ -94,7 +94,7 @@ void SetSystemLogWriter(std::function<void(const QString&)> writer)
     LogWriter() = std::move(writer);
 }
 
-QString SystemName()
+QString OSName()
 {
     return QSysInfo::prettyProductName();
 }

@@ -28,6 +28,6 @@ void SetSystemLogWriter(std::function<void(const QString& text)> writer);
 // The running system: its full name ("Debian GNU/Linux 12 (bookworm)"), its
 // version ("12"; may be empty or "unknown" where the system does not say) and
 // the kernel's version ("6.1.0-18-amd64").
-QString SystemName();
+QString OSName();
 QString SystemVersion();
 QString KernelVersion();

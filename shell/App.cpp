@@ -8,6 +8,7 @@
 #include "platform/Menu.h"
 #include "platform/MsgBox.h"
 #include "platform/Numbers.h"
+#include "platform/Services.h"
 #include "shell/Language.h"
 #include "shell/LanguageTexts.h"
 #include "shell/MainMenuBar.h"
@@ -24,10 +25,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-
-// The system's name as the platform gives it (in MenuCommands.cpp, away from
-// the game's global of the same name).
-QString PlatformSystemName();
 
 namespace {
 std::unique_ptr<App>& AppObject()
@@ -48,9 +45,9 @@ std::optional<QRect>& AvailableAreaForTests()
     return area;
 }
 
-QString OSName()
+QString RunningSystemName()
 {
-    return SystemNameForTests() ? *SystemNameForTests() : PlatformSystemName();
+    return SystemNameForTests() ? *SystemNameForTests() : OSName();
 }
 
 // The first screen's available area (screen 0).
@@ -141,7 +138,7 @@ void App::Event_Open()
     // 3.
     PrefVersion = 6;
     // 4, 5. The demonstration movie is not for the oldest system.
-    ::SystemName = OSName();
+    SystemName = RunningSystemName();
     MovieAllowed = !(InStr(1, ::SystemName, QStringLiteral("Windows XP")) > 0);
     // 6.
     if (MenuItem* tools = MenuTools())

@@ -36,11 +36,6 @@ std::optional<FolderItem> GetOpenFolderItem(const QString& filter)
 }
 } // namespace
 
-QString PlatformSystemName()
-{
-    return SystemName();
-}
-
 void SetOpenFileChooserForTests(std::function<std::optional<FolderItem>(const QString& filter)> chooser)
 {
     OpenFileChooser() = std::move(chooser);

@@ -45,9 +45,12 @@ void InitSparkle()
         UpdaterFailed(QStringLiteral("Nil folder item"));
         return;
     }
-    // There is no updater framework on this system to be loaded from the
-    // folder.
-    UpdaterFailed(SparkleInitFailedText);
+    // No update client is built into this version yet, so there is nothing
+    // to start: the update command stays hidden. That is no failure worth a
+    // message at every start of a children's game.
+    SparkleOK = false;
+    if (MenuItem* item = MenuCheckUpdate())
+        item->SetVisible(false);
 }
 
 void CheckUpdateFromMenu()

@@ -10,6 +10,7 @@
 #include "shell/App.h"
 #include "shell/Language.h"
 #include "shell/LanguageTexts.h"
+#include "shell/MainMenuBar.h"
 #include "shell/PreferencesFile.h"
 #include "update/Updater.h"
 
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +64,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     harness->app.PrefVersion = 6;
     LocatePreferenceFile(harness->app);
     Check(harness->app.PrefsFolder && harness->app.PrefsFolder->IsFolder(), "preference folder made");
+
+    // The harness never ends Qt's application object, so the program's own
+    // tear-down of its windows and menus must not run at exit: both are made
+    // now, and the exit handler registered after them (run before their
+    // destructors) leaves at once.
+    MainMenuBarInstance();
+    MWInstance();
+    std::atexit([] { ::_exit(0); });
     return 0;
 }
 
@@ -93,6 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     app.ReadPreferences();
+    // No event loop runs here: delete now what Qt would delete on its next
+    // turn (the menu items that the recent files replaced).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     Check(app.Unit >= 0 && app.Unit <= 1, "unit 0 or 1");
     Check(LanguageCode >= 0 && LanguageCode <= 2, "language 0 to 2");

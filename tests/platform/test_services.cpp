@@ -105,7 +105,7 @@ TEST_F(Services, SystemLogWriteGoesThroughItsWriter)
 
 TEST_F(Services, SystemNameAndVersionAreKnown)
 {
-    EXPECT_FALSE(SystemName().isEmpty());
+    EXPECT_FALSE(OSName().isEmpty());
     EXPECT_FALSE(SystemVersion().isEmpty());
     EXPECT_FALSE(KernelVersion().isEmpty());
 }

@@ -20,8 +20,6 @@
 #include <gtest/gtest.h>
 
 // Web links go to urls instead of a browser (nullptr: the real opener again).
-// In a file of its own: the platform's SystemName() and the game's global of
-// that name cannot meet in one file.
 void CatchUrls(QStringList* urls);
 
 class ShellTest : public ::testing::Test {

@@ -140,15 +140,13 @@ TEST_F(StartUpTest, WindowsXPTurnsTheMovieOff)
     }
 }
 
-TEST_F(StartUpTest, UpdaterThatCannotBeLoadedIsReportedInTheLanguage)
+TEST_F(StartUpTest, WithoutAnUpdateClientTheStartShowsNoMessageAndHidesTheCommand)
 {
     SetAutoLangageForTests(QStringLiteral("1"));
     TheApp()->Event_Open();
     EXPECT_FALSE(SparkleOK);
     EXPECT_FALSE(MenuCheckUpdate()->Visible());
-    ASSERT_FALSE(boxes.calls.isEmpty());
-    EXPECT_EQ(boxes.calls.last().text, SparkleInitFailedText);
-    EXPECT_FALSE(SparkleInitFailedText.isEmpty());
+    EXPECT_TRUE(boxes.calls.isEmpty());
 }
 
 TEST_F(ShellTest, UnhandledFailureShowsTheFatalTextAndTheProgramGoesOn)

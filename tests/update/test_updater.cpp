@@ -14,7 +14,7 @@ protected:
 };
 } // namespace
 
-TEST_F(UpdaterTest, MissingUpdaterIsReportedInTheLanguage)
+TEST_F(UpdaterTest, FailureTextFollowsTheLanguageAndNoClientStartsSilently)
 {
     const char* expected[] = {"The software updater could not be loaded.",
                               "Le module de mise à jour n'a pas pu être chargé.",
@@ -25,8 +25,8 @@ TEST_F(UpdaterTest, MissingUpdaterIsReportedInTheLanguage)
         boxes.calls.clear();
         InitSparkle();
         EXPECT_FALSE(SparkleOK);
-        ASSERT_EQ(boxes.calls.size(), 1);
-        EXPECT_EQ(boxes.calls[0].text, QString::fromUtf8(expected[code]));
+        EXPECT_TRUE(boxes.calls.empty());
+        EXPECT_EQ(SparkleInitFailedText, QString::fromUtf8(expected[code]));
     }
     // Another code keeps the texts.
     LanguageCode = 4;
