@@ -16,6 +16,7 @@
 #include "shell/LanguageTexts.h"
 #include "update/Updater.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -198,7 +199,10 @@ void App::ReadPreferences()
         bool recentMissing = false;
         QSet<QString> listed;
         for (qint32 i = 1; i <= count; ++i) {
-            const auto recent = GetFolderItem(line.Line());
+            // Paths are stored whole; a partial one names no file of the
+            // user's, whatever the current folder.
+            const QString path = line.Line();
+            const auto recent = QDir::isAbsolutePath(path) ? GetFolderItem(path) : std::nullopt;
             if (!recent || !recent->Exists()) {
                 recentMissing = true;
                 continue;

@@ -66,9 +66,12 @@ struct Decoded {
     QString error;
 };
 
-// Plays a file (muted) in a real media player until its duration is known or
-// it has played to its end, and for a movie reads the size of its first frame.
-Decoded Decode(const QString& path, bool wantVideo)
+enum class Until { End, Duration };
+
+// Plays a file (muted) in a real media player, either to its end or until its
+// duration is known (and, for a movie, its first frame shown). A player is
+// never destroyed in the middle of playback: GStreamer can stall there.
+Decoded Decode(const QString& path, Until until, bool wantVideo = false)
 {
     Decoded result;
     QMediaPlayer player;
@@ -78,47 +81,43 @@ Decoded Decode(const QString& path, bool wantVideo)
     QVideoSink sink;
     if (wantVideo)
         player.setVideoSink(&sink);
-    QEventLoop loop;
-    // GStreamer may report the duration of an MP3 only once it plays, so
-    // the (muted) file is played until its duration is known.
-    const auto settled = [&] {
-        const auto s = player.mediaStatus();
-        return s == QMediaPlayer::InvalidMedia || s == QMediaPlayer::EndOfMedia || player.duration() > 0;
+    QObject::connect(&sink, &QVideoSink::videoFrameChanged, [&](const QVideoFrame& frame) {
+        if (frame.isValid() && !result.videoSize.isValid())
+            result.videoSize = frame.size();
+    });
+    QObject::connect(&player, &QMediaPlayer::errorOccurred, [&](QMediaPlayer::Error, const QString& text) {
+        if (result.error.isEmpty())
+            result.error = text;
+    });
+    const auto done = [&] {
+        const auto status = player.mediaStatus();
+        if (!result.error.isEmpty() || status == QMediaPlayer::InvalidMedia || status == QMediaPlayer::EndOfMedia)
+            return true;
+        // GStreamer may report the duration of an MP3 only once it plays.
+        return until == Until::Duration && player.duration() > 0 && (!wantVideo || result.videoSize.isValid());
     };
-    QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&] {
-        if (settled())
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
             loop.quit();
     });
-    QObject::connect(&player, &QMediaPlayer::durationChanged, &loop, [&] {
-        if (settled())
-            loop.quit();
-    });
-    QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, [&](QMediaPlayer::Error, const QString& text) {
-        result.error = text;
-        loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    poll.start(5);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     player.setSource(QUrl::fromLocalFile(path));
     player.play();
-    if (!settled())
-        loop.exec();
+    loop.exec();
+    poll.stop();
+
     result.durationMs = player.duration();
     result.reachedEnd = player.mediaStatus() == QMediaPlayer::EndOfMedia;
     // Some short MP3s play to their end before a duration is reported.
     result.ok = result.error.isEmpty() && (result.durationMs > 0 || result.reachedEnd);
-    if (wantVideo && result.ok && sink.videoFrame().isValid())
-        result.videoSize = sink.videoFrame().size();
-    if (wantVideo && result.ok) {
-        QEventLoop frameLoop;
-        QObject::connect(&sink, &QVideoSink::videoFrameChanged, &frameLoop, [&](const QVideoFrame& frame) {
-            if (frame.isValid()) {
-                result.videoSize = frame.size();
-                frameLoop.quit();
-            }
-        });
-        QTimer::singleShot(10000, &frameLoop, &QEventLoop::quit);
-        if (!result.videoSize.isValid())
-            frameLoop.exec();
+    if (player.playbackState() == QMediaPlayer::PlayingState) {
+        player.pause();
+        QEventLoop settle;
+        QTimer::singleShot(200, &settle, &QEventLoop::quit);
+        settle.exec();
     }
     return result;
 }
@@ -144,18 +143,29 @@ Group GroupOf(const resourcecatalogue::Entry& e)
     return Group::Recording;
 }
 
-void ExpectSoundsDecode(Group group, int expected)
+// The files of a group, in catalogue order.
+QStringList FilesOf(Group group)
 {
-    int checked = 0;
-    for (const auto& e : resourcecatalogue::Entries()) {
-        if (GroupOf(e) != group)
-            continue;
-        const Decoded d = Decode(kSourceResources + "/" + e.fileName, false);
-        EXPECT_TRUE(d.ok) << e.fileName.toStdString() << " " << d.error.toStdString() << " duration " << d.durationMs;
-        ++checked;
-    }
-    EXPECT_EQ(checked, expected);
+    QStringList files;
+    for (const auto& e : resourcecatalogue::Entries())
+        if (GroupOf(e) == group)
+            files << e.fileName;
+    return files;
 }
+
+// Plays every file of one slice of a group to its end; slices let the test
+// runner play several at once.
+void ExpectSliceDecodes(Group group, int slice, int slices)
+{
+    QStringList files = FilesOf(group);
+    files.removeAll(QStringLiteral("ClavierTempere.mp3")); // 41 s: its length is checked on its own
+    for (int i = slice; i < files.size(); i += slices) {
+        const Decoded d = Decode(kSourceResources + "/" + files[i], Until::End);
+        EXPECT_TRUE(d.ok && d.reachedEnd) << files[i].toStdString() << " " << d.error.toStdString();
+    }
+}
+
+constexpr int kSlices = 4;
 
 } // namespace
 
@@ -201,37 +211,49 @@ TEST(ResourceFiles, EveryPictureLoads)
     EXPECT_EQ(Picture::Open(kSourceResources + "/A Dog.jpg").Pixmap().size(), QSize(500, 162));
 }
 
-TEST(ResourceFiles, PromptsAndEffectsDecode)
+TEST(ResourceFiles, GroupsHaveTheirCounts)
 {
-    ExpectSoundsDecode(Group::PromptOrEffect, 22);
+    EXPECT_EQ(FilesOf(Group::Picture).size(), 32);
+    EXPECT_EQ(FilesOf(Group::PromptOrEffect).size(), 22);
+    EXPECT_EQ(FilesOf(Group::Character).size(), 132);
+    EXPECT_EQ(FilesOf(Group::Recording).size(), 93);
 }
+
+class SoundSlice : public ::testing::TestWithParam<std::tuple<Group, int>> {};
+
+std::string SliceName(const ::testing::TestParamInfo<std::tuple<Group, int>>& info)
+{
+    static const char* const names[] = {"Pictures", "PromptsAndEffects", "Characters", "Recordings"};
+    return std::string(names[int(std::get<0>(info.param))]) + "_" + std::to_string(std::get<1>(info.param));
+}
+
+TEST_P(SoundSlice, PlaysToItsEnd)
+{
+    ExpectSliceDecodes(std::get<0>(GetParam()), std::get<1>(GetParam()), kSlices);
+}
+
+INSTANTIATE_TEST_SUITE_P(ResourceFiles, SoundSlice,
+                         ::testing::Combine(::testing::Values(Group::PromptOrEffect, Group::Character,
+                                                              Group::Recording),
+                                            ::testing::Range(0, kSlices)),
+                         SliceName);
 
 TEST(ResourceFiles, EffectsHaveTheirLengths)
 {
-    const Decoded tick = Decode(kSourceResources + "/click.mp3", false);
+    const Decoded tick = Decode(kSourceResources + "/click.mp3", Until::End);
     ASSERT_TRUE(tick.ok);
     EXPECT_LE(tick.durationMs, 60); // the opening waits for it once per character
-    const Decoded clap = Decode(kSourceResources + "/applause.wav", false);
+    const Decoded clap = Decode(kSourceResources + "/applause.wav", Until::Duration);
     EXPECT_GE(clap.durationMs, 3000);
     EXPECT_LE(clap.durationMs, 4100);
-    const Decoded music = Decode(kSourceResources + "/ClavierTempere.mp3", false);
+    const Decoded music = Decode(kSourceResources + "/ClavierTempere.mp3", Until::Duration);
     EXPECT_GE(music.durationMs, 30000);
     EXPECT_LE(music.durationMs, 61000);
 }
 
-TEST(ResourceFiles, CharacterSoundsDecode)
-{
-    ExpectSoundsDecode(Group::Character, 132);
-}
-
-TEST(ResourceFiles, PhraseRecordingsDecode)
-{
-    ExpectSoundsDecode(Group::Recording, 93);
-}
-
 TEST(ResourceFiles, MovieDecodesAt768By576)
 {
-    const Decoded movie = Decode(kSourceResources + "/" + kMovie, true);
+    const Decoded movie = Decode(kSourceResources + "/" + kMovie, Until::Duration, true);
     ASSERT_TRUE(movie.ok) << movie.error.toStdString();
     EXPECT_GE(movie.durationMs, 10000);
     EXPECT_LE(movie.durationMs, 20500);

@@ -434,7 +434,9 @@ TEST_F(Preferences, MissingRecentFilesAreDroppedAndTheIndexReset)
     const QString gone = dir_.filePath("docs/two/gone.bef");
     const QString third = MakeFile("docs/three/third.bef");
     Stored file;
-    file.recentPaths = QStringList{first, gone, third};
+    // A path that is not whole counts as missing too, whatever the current
+    // folder holds.
+    file.recentPaths = QStringList{first, gone, third, ".", ""};
     file.lastRecent = 1;
     WritePrefLines(Version6(file));
 
