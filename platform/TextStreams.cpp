@@ -151,6 +151,10 @@ void TextOutputStream::Close()
         return;
     closed_ = true;
     errno = 0;
+    // Flush first: commit() does not report a write that fails only as the
+    // last buffered bytes go out, and would put a cut-short file in place.
+    if (!file_->flush())
+        Fail(WriteCodeAfterFailure(errno));
     if (!file_->commit())
         Fail(WriteCodeAfterFailure(errno));
 }

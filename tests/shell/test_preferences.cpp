@@ -647,39 +647,50 @@ TEST_F(Preferences, AnUnreadableFileIsReportedAndLeftAlone)
 
 TEST_F(Preferences, AFailedWriteLeavesThePreviousFileWholeAndIsReported)
 {
-    Locate();
-    Stored previous;
-    previous.difficulty = 2;
-    WritePrefLines(Version6(previous));
-    const QByteArray before = PrefFileBytes();
+    // A file-size limit of 1 kB makes the writing fail part way: with a large
+    // file (about 25 kB of recent paths) while it writes, with a small one
+    // (about 1.4 kB) only as its last bytes go out when it is closed.
+    struct Case {
+        const char* name;
+        int paths;
+        int segment;
+    };
+    for (const Case& c : {Case{"large file", 20, 250}, Case{"small file", 3, 100}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Locate();
+        Stored previous;
+        previous.difficulty = 2;
+        WritePrefLines(Version6(previous));
+        const QByteArray before = PrefFileBytes();
 
-    // Recent paths long enough (about 25 kB in all) to run into a file-size
-    // limit part way through the writing.
-    Stored values;
-    const QString deep = QString(5, QChar('/')).replace("/", "/" + QString(250, QChar('n'))).mid(1);
-    for (int i = 0; i < 20; ++i)
-        values.recentPaths << MakeFile(QString("docs/%1/%2.bef").arg(deep).arg(i));
-    Apply(values);
-    ASSERT_EQ(RecentCount, 20);
+        Stored values;
+        const QString deep = QString(5, QChar('/')).replace("/", "/" + QString(c.segment, QChar('n'))).mid(1);
+        for (int i = 0; i < c.paths; ++i)
+            values.recentPaths << MakeFile(QString("docs/%1/%2.bef").arg(deep).arg(i));
+        Apply(values);
+        ASSERT_EQ(RecentCount, c.paths);
 
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = app_.WritePreferences();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedSignal);
+        struct rlimit saved {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = app_.WritePreferences();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedSignal);
 
-    EXPECT_FALSE(written);
-    EXPECT_FALSE(app_.PreferencesFileInUse);
-    EXPECT_EQ(PrefFileBytes(), before);
-    EXPECT_EQ(QDir(app_.PrefsFolder->NativePath()).entryList(QDir::Files), QStringList{"MacPrefsTapelounet.txt"});
-    ASSERT_EQ(boxes_.calls.size(), 1);
-    EXPECT_EQ(boxes_.calls[0].text, "Error Read/Write. file: MacPrefsTapelounet.txt\nUnknown error I/O  (27).");
-    EXPECT_EQ(boxes_.calls[0].style, 48);
-    EXPECT_EQ(boxes_.calls[0].title, kWarningTitle);
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(app_.PreferencesFileInUse);
+        EXPECT_EQ(PrefFileBytes(), before);
+        EXPECT_EQ(QDir(app_.PrefsFolder->NativePath()).entryList(QDir::Files),
+                  QStringList{"MacPrefsTapelounet.txt"});
+        ASSERT_EQ(boxes_.calls.size(), 1);
+        EXPECT_EQ(boxes_.calls[0].text, "Error Read/Write. file: MacPrefsTapelounet.txt\nUnknown error I/O  (27).");
+        EXPECT_EQ(boxes_.calls[0].style, 48);
+        EXPECT_EQ(boxes_.calls[0].title, kWarningTitle);
+    }
 }
 
 TEST_F(Preferences, AFolderThatCannotBeMadeIsReportedOnce)
