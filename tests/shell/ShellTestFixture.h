@@ -17,10 +17,23 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "platform/Services.h"
+
+#include <QUrl>
 #include <gtest/gtest.h>
 
 // Web links go to urls instead of a browser (nullptr: the real opener again).
-void CatchUrls(QStringList* urls);
+inline void CatchUrls(QStringList* urls)
+{
+    if (!urls) {
+        SetUrlOpener({});
+        return;
+    }
+    SetUrlOpener([urls](const QUrl& url) {
+        urls->append(url.toString());
+        return true;
+    });
+}
 
 class ShellTest : public ::testing::Test {
 protected:

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -41,27 +43,6 @@ qint32 OtherLanguage()
     return (SystemLanguage() + 2) % 3;
 }
 
-class PrefsEnvGuard {
-public:
-    explicit PrefsEnvGuard(const char* name)
-        : name_(name)
-        , had_(qEnvironmentVariableIsSet(name))
-        , value_(qgetenv(name))
-    {
-    }
-    ~PrefsEnvGuard()
-    {
-        if (had_)
-            qputenv(name_, value_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray value_;
-};
 
 // The values the preference file holds, gathered for comparison.
 struct Stored {
@@ -243,7 +224,7 @@ protected:
 
     QTemporaryDir dir_;
     QString configHome_;
-    PrefsEnvGuard xdg_{"XDG_CONFIG_HOME"};
+    testsupport::EnvGuard xdg_{"XDG_CONFIG_HOME"};
     App app_;
     RecordingMessageBoxPresenter boxes_;
 };
