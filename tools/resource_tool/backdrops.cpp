@@ -340,13 +340,13 @@ void Meadow(QPainter& p, const Frame& f, Rng& rng, bool flowers)
 
 } // namespace
 
-void PaintBackdrop(QPainter& p, QSize size, const QString& spec, Rng& rng, const QString& where)
+void PaintBackdrop(QPainter& p, QSize size, const QString& recipe, Rng& rng, const QString& where)
 {
     const Frame f{double(size.width()), double(size.height()),
                   std::min(size.width() / 800.0, size.height() / 640.0)};
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QStringList parts = spec.split(u':');
+    const QStringList parts = recipe.split(u':');
     const QString name = parts.value(0);
 
     if (name == "none") {
@@ -451,7 +451,7 @@ void PaintBackdrop(QPainter& p, QSize size, const QString& spec, Rng& rng, const
         Cloud(p, QPointF(f.w * 0.82, f.h * 0.22), 170 * f.s);
     } else {
         p.restore();
-        throw ToolError(where + ": unknown backdrop \"" + spec + "\"");
+        throw ToolError(where + ": unknown backdrop \"" + recipe + "\"");
     }
     p.restore();
 }

@@ -72,14 +72,14 @@ QImage CropToVisible(const QImage& image)
 
 } // namespace
 
-QString EmojiFromCodePoints(const QString& spec, const QString& where)
+QString EmojiFromCodePoints(const QString& recipe, const QString& where)
 {
     QString text;
-    for (const QString& part : spec.split(u'+')) {
+    for (const QString& part : recipe.split(u'+')) {
         bool ok = false;
         const uint code = part.toUInt(&ok, 16);
         if (!ok || code == 0 || code > 0x10FFFF)
-            throw ToolError(where + ": bad code point \"" + part + "\" in " + spec);
+            throw ToolError(where + ": bad code point \"" + part + "\" in " + recipe);
         const char32_t c = code;
         text += QString::fromUcs4(&c, 1);
     }

@@ -11,7 +11,7 @@ class QPainter;
 // pixels and then scaled smoothly to the size a picture asks for.
 
 // "1F9B8+200D+2640+FE0F" -> the emoji text. Throws ToolError on bad hex.
-QString EmojiFromCodePoints(const QString& spec, const QString& where);
+QString EmojiFromCodePoints(const QString& recipe, const QString& where);
 
 // The emoji as one cropped glyph image (premultiplied ARGB). Throws ToolError
 // when the font is missing or does not draw the text as a single glyph of its
