@@ -1,6 +1,7 @@
 #include "game/MW.h"
 
 #include "shell/App.h"
+#include "shell/FullScreen.h"
 #include "shell/MainMenuBar.h"
 
 #include <QCloseEvent>
@@ -12,6 +13,9 @@ MW::MW()
     MoviePlayer1->hide();
     // The application's menu bar is this window's too: the same items.
     MainMenuBarInstance()->AttachTo(menuBar());
+    // Where the desktop offers full-screen presentation, this is the
+    // application's primary window for it.
+    SetFullScreenBehavior(this, true);
 }
 
 int MW::Top() const
