@@ -52,7 +52,10 @@ EFFECTS = ("click", "applause", "music")
 # which young children follow more easily.
 VOICE = "fr"
 SPEECH_WPM = 140
-SPEECH_KBPS = 48
+# Speech and music are encoded at 44.1 kHz with a variable bit rate: Qt's
+# GStreamer player mishandles some 22 kHz constant-rate MP3s (false ends right
+# after loading, slow restarts), and these encodes show neither fault.
+SPEECH_VBR_QUALITY = 6
 SILENCE_THRESHOLD = "-50d"   # what counts as silence when trimming
 LEAD_IN = 0.03               # seconds kept before the first sound ...
 TAIL = 0.06                  # ... and after the last one, so nothing starts abruptly
@@ -67,7 +70,7 @@ APPLAUSE_SECONDS = 3.6
 APPLAUSE_SEED = 20240611
 
 MUSIC_RATE = 22050
-MUSIC_KBPS = 56
+MUSIC_VBR_QUALITY = 6
 SIXTEENTH = 0.16             # seconds per sixteenth note: one bar lasts 2.56 s
 
 # The prelude: one chord of five notes per bar, broken as in a classic keyboard
@@ -160,11 +163,13 @@ def sox(*args):
     run(["sox", "-R", "-D", "-V1", *args])
 
 
-def lame(source, target, rate_khz, kbps):
+def lame(source, target, rate_khz, kbps=None, vbr_quality=None):
     # No ID3 tag is written and replay gain is not computed; the LAME info frame
-    # that remains holds the exact length but no date.
+    # that remains holds the exact length but no date. Either a constant bit
+    # rate (kbps) or a variable one (vbr_quality, lame's -V).
+    rate = ["-b", str(kbps)] if vbr_quality is None else ["-V", str(vbr_quality)]
     run(["lame", "--silent", "--noreplaygain", "-q", "2", "-m", "m",
-         "-b", str(kbps), "--resample", rate_khz, str(source), str(target)])
+         *rate, "--resample", rate_khz, str(source), str(target)])
 
 
 def read_samples(path):
@@ -204,7 +209,7 @@ def make_speech(text, target, work):
         "reverse", "silence", "1", "0.005", SILENCE_THRESHOLD, "reverse",
         "pad", str(LEAD_IN), str(TAIL),
         "norm", str(SPEECH_PEAK_DB))
-    lame(clean, target, "22.05", SPEECH_KBPS)
+    lame(clean, target, "44.1", vbr_quality=SPEECH_VBR_QUALITY)
 
 
 def make_click(target, work):
@@ -316,7 +321,7 @@ def make_music(target, work):
         "fade", "t", "0.005", f"{total:.3f}", str(MUSIC_FADE_OUT),
         "pad", str(MUSIC_LEAD_IN), "0",
         "norm", "-3")
-    lame(mastered, target, "22.05", MUSIC_KBPS)
+    lame(mastered, target, "44.1", vbr_quality=MUSIC_VBR_QUALITY)
 
 
 EFFECT_MAKERS = {"click": make_click, "applause": make_applause, "music": make_music}
