@@ -1,3 +1,4 @@
+#include "AppFolder.h"
 #include "content/GameData.h"
 #include "content/ResourceCatalogue.h"
 #include "game/MW.h"
@@ -17,12 +18,8 @@ class DemoMovieTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp_.isValid());
-        ASSERT_TRUE(QDir(tmp_.path()).mkpath("App/bin"));
-        ASSERT_TRUE(QDir(tmp_.path()).mkpath("App/Resources"));
+        ASSERT_TRUE(app_.IsValid());
         ASSERT_TRUE(QFile::copy(QStringLiteral(TAPELOUNET_APP_RESOURCES "/") + kDemoMovieFileName, MoviePath()));
-        Application::SetExecutableFileForTests(FolderItem(tmp_.path() + "/App/bin/tapelounet"));
-        resourcecatalogue::ResetForTests();
         player_ = MWInstance()->MoviePlayer1;
         ASSERT_NE(player_, nullptr);
         player_->SetMovie(nullptr);
@@ -33,14 +30,12 @@ protected:
     {
         player_->Stop();
         player_->SetMovie(nullptr);
-        resourcecatalogue::ResetForTests();
-        Application::SetExecutableFileForTests(std::nullopt);
         MovieAllowed = false;
         DemoMovieWidth = DemoMovieHeight = 0;
     }
-    QString MoviePath() const { return tmp_.path() + "/App/Resources/" + kDemoMovieFileName; }
+    QString MoviePath() const { return app_.Resources() + kDemoMovieFileName; }
 
-    QTemporaryDir tmp_;
+    AppFolder app_;
     MoviePlayer* player_ = nullptr;
 };
 
@@ -100,7 +95,7 @@ TEST_F(DemoMovieTest, NoMovieSetsTheSizesAndKeepsThePlayersMovie)
              file.write("not a movie at all");
          }},
         {"file missing", [&] { QFile::remove(MoviePath()); }},
-        {"no Resources folder", [&] { QDir(tmp_.path() + "/App/Resources").removeRecursively(); }},
+        {"no Resources folder", [&] { QDir(app_.Root() + "/App/Resources").removeRecursively(); }},
         {"no folder above the executable's",
          [&] { Application::SetExecutableFileForTests(FolderItem("/tapelounet")); }},
     };

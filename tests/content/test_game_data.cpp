@@ -1,3 +1,4 @@
+#include "AppFolder.h"
 #include "content/GameData.h"
 #include "content/PhraseTable.h"
 #include "content/ResourceCatalogue.h"
@@ -18,28 +19,22 @@ class GameDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp_.isValid());
-        ASSERT_TRUE(QDir(tmp_.path()).mkpath("App/bin"));
-        ASSERT_TRUE(QDir(tmp_.path()).mkpath("App/Resources"));
+        ASSERT_TRUE(app_.IsValid());
         const QDir source(QStringLiteral(TAPELOUNET_APP_RESOURCES));
         for (const QString& name : source.entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(source.filePath(name), Resources() + name)) << name.toStdString();
-        Application::SetExecutableFileForTests(FolderItem(tmp_.path() + "/App/bin/tapelounet"));
-        resourcecatalogue::ResetForTests();
         resourcecatalogue::SetOpenObserverForTests([this](const QString& name) { opened_ << name; });
         MovieAllowed = false; // the main window's player is the loader's test
     }
     void TearDown() override
     {
         resourcecatalogue::SetOpenObserverForTests({});
-        resourcecatalogue::ResetForTests();
-        Application::SetExecutableFileForTests(std::nullopt);
         MovieAllowed = false;
         DemoMovieWidth = DemoMovieHeight = 0;
     }
-    QString Resources() const { return tmp_.path() + "/App/Resources/"; }
+    QString Resources() const { return app_.Resources(); }
 
-    QTemporaryDir tmp_;
+    AppFolder app_;
     QStringList opened_;
 };
 
@@ -308,10 +303,10 @@ TEST_F(GameDataTest, WithoutAResourcesFolderTheTablesAreStillBuilt)
         QString executable;
     };
     const Case cases[] = {
-        {"no Resources folder", tmp_.path() + "/Empty/bin/tapelounet"},
+        {"no Resources folder", app_.Root() + "/Empty/bin/tapelounet"},
         {"no folder above the executable's", "/tapelounet"},
     };
-    ASSERT_TRUE(QDir(tmp_.path()).mkpath("Empty/bin"));
+    ASSERT_TRUE(QDir(app_.Root()).mkpath("Empty/bin"));
     for (const Case& c : cases) {
         resourcecatalogue::ResetForTests();
         Application::SetExecutableFileForTests(FolderItem(c.executable));

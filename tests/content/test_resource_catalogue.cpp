@@ -1,3 +1,4 @@
+#include "AppFolder.h"
 #include "content/ResourceCatalogue.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
@@ -18,26 +19,17 @@ class CatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp_.isValid());
-        ASSERT_TRUE(QDir(tmp_.path()).mkpath("App/bin"));
-        ASSERT_TRUE(QDir(tmp_.path()).mkpath("App/Resources"));
-        Application::SetExecutableFileForTests(FolderItem(tmp_.path() + "/App/bin/tapelounet"));
-        resourcecatalogue::ResetForTests();
+        ASSERT_TRUE(app_.IsValid());
         resourcecatalogue::SetOpenObserverForTests([this](const QString& name) { opened_ << name; });
     }
-    void TearDown() override
-    {
-        resourcecatalogue::SetOpenObserverForTests({});
-        resourcecatalogue::ResetForTests();
-        Application::SetExecutableFileForTests(std::nullopt);
-    }
+    void TearDown() override { resourcecatalogue::SetOpenObserverForTests({}); }
     void Put(const QString& fixture, const QString& name)
     {
         ASSERT_TRUE(QFile::copy(testsupport::FixturePath(fixture), Resources() + name)) << name.toStdString();
     }
-    QString Resources() const { return tmp_.path() + "/App/Resources/"; }
+    QString Resources() const { return app_.Resources(); }
 
-    QTemporaryDir tmp_;
+    AppFolder app_;
     QStringList opened_;
 };
 
@@ -161,7 +153,7 @@ TEST_F(CatalogueTest, NoGrandparentFolderRaisesAndSoundsAreNotTriedAgain)
     EXPECT_EQ(Sound_bravo(), nullptr); // a sound does not
 
     // Once the folder is back, the picture loads and the sound stays missing.
-    Application::SetExecutableFileForTests(FolderItem(tmp_.path() + "/App/bin/tapelounet"));
+    Application::SetExecutableFileForTests(FolderItem(app_.Root() + "/App/bin/tapelounet"));
     Put("picture.jpg", "Repeat128x128.jpg");
     Put("beep.mp3", "Sound_bravo.mp3");
     EXPECT_FALSE(Repeat128x128().IsNull());
