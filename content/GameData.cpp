@@ -2,7 +2,6 @@
 
 #include "content/PhraseTable.h"
 #include "content/ResourceCatalogue.h"
-#include "game/MW.h"
 #include "platform/Exceptions.h"
 #include "platform/FolderItem.h"
 #include "platform/Movie.h"
@@ -150,6 +149,14 @@ void LoadDemoMovie()
     // The player's proportions are set even when the movie did not open.
     DemoMovieHeight = 576;
     DemoMovieWidth = 768;
-    if (movie)
-        MWInstance()->MoviePlayer1->SetMovie(movie);
+    if (!movie)
+        return;
+    if (MoviePlayer* player = DemoMoviePlayerHook() ? DemoMoviePlayerHook()() : nullptr)
+        player->SetMovie(movie);
+}
+
+std::function<MoviePlayer*()>& DemoMoviePlayerHook()
+{
+    static std::function<MoviePlayer*()> hook;
+    return hook;
 }

@@ -5,8 +5,11 @@
 #include "platform/Picture.h"
 #include "platform/Sound.h"
 
+class MoviePlayer;
+
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -53,3 +56,8 @@ extern const QString kDemoMovieFileName;
 // is "no movie": the sizes are set all the same and the player keeps what it
 // had. Does nothing when MovieAllowed is false.
 void LoadDemoMovie();
+
+// The main window's movie player (MW.MoviePlayer1), which lies above the
+// game tables: the program installs this at start-up. While it is empty, or
+// gives nullptr, LoadDemoMovie opens the movie and hands it to nobody.
+std::function<MoviePlayer*()>& DemoMoviePlayerHook();

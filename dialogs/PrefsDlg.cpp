@@ -199,3 +199,8 @@ PrefsDlg* PrefsDlgInstance()
         dialog = new PrefsDlg;
     return dialog;
 }
+
+void FillLanguagePopup()
+{
+    FillLanguagePopup(PrefsDlgInstance()->PPLangage);
+}

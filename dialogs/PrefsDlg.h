@@ -73,3 +73,8 @@ private:
 
 // The single preferences dialog, created hidden on first use.
 PrefsDlg* PrefsDlgInstance();
+
+// Fills the preferences dialog's language popup PPLangage (four rows) and
+// selects the row in force: row 0 when the language is automatic, else
+// LanguageCode + 1. It does not count as a choice of the user.
+void FillLanguagePopup();

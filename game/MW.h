@@ -1,21 +1,24 @@
 #pragma once
 // The main window: the whole game is played in it.
 
-#include "platform/Listbox.h"
 #include "platform/Movie.h"
+#include "shell/MainWindowModel.h"
 
 #include <QMainWindow>
 
-class MW : public QMainWindow {
+// MW.LBRecents (the hidden recent-files list) and MW.NbrPhrasesMax (phrases
+// per game) come from MainWindowModel, the part of the window that the shell's
+// preference file and recent-files routines read and write.
+class MW : public QMainWindow, public MainWindowModel {
     Q_OBJECT
 public:
     MW();
 
     // Framework geometry, in pixels: Top and Left place the content area in
     // screen coordinates; Width and Height are the content area's size.
-    int Top() const;
-    int Left() const;
-    int Width() const;
+    int Top() const override;
+    int Left() const override;
+    int Width() const override;
     int Height() const;
     void SetTop(int top);
     void SetLeft(int left);
@@ -29,13 +32,6 @@ public:
     void SetVisible(bool visible);
     // Makes the window visible and brings it to the front.
     void Show();
-
-    // Phrases per game, 2 to 10 in the difficulty window.
-    qint32 NbrPhrasesMax = 3;
-
-    // The recent files, hidden: column 0 the display name (parent folder's
-    // name, ":" and file name), column 1 the absolute path; sorted by column 0.
-    Listbox LBRecents{2};
 
     // The demonstration movie's player, hidden until the movie plays.
     MoviePlayer* MoviePlayer1 = nullptr;

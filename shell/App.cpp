@@ -1,63 +1,19 @@
 #include "shell/App.h"
 
-#include "content/GameData.h"
-#include "dialogs/PrefsDlg.h"
-#include "dialogs/RecentFiles.h"
-#include "game/MW.h"
-#include "platform/Application.h"
+#include "platform/Exceptions.h"
 #include "platform/Menu.h"
 #include "platform/MsgBox.h"
-#include "platform/Numbers.h"
-#include "platform/Services.h"
-#include "shell/Language.h"
+#include "platform/Quit.h"
 #include "shell/LanguageTexts.h"
 #include "shell/MainMenuBar.h"
-#include "shell/MyBinFiles.h"
-#include "shell/PreferencesFile.h"
-#include "shell/SplashScreen.h"
-#include "update/Updater.h"
 
-#include <QCheckBox>
-#include <QFrame>
-#include <QGroupBox>
-#include <QGuiApplication>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QScreen>
+#include <QCoreApplication>
 
 namespace {
 std::unique_ptr<App>& AppObject()
 {
     static std::unique_ptr<App> app;
     return app;
-}
-
-std::optional<QString>& SystemNameForTests()
-{
-    static std::optional<QString> name;
-    return name;
-}
-
-std::optional<QRect>& AvailableAreaForTests()
-{
-    static std::optional<QRect> area;
-    return area;
-}
-
-QString RunningSystemName()
-{
-    return SystemNameForTests() ? *SystemNameForTests() : OSName();
-}
-
-// The first screen's available area (screen 0).
-QRect AvailableArea()
-{
-    if (AvailableAreaForTests())
-        return *AvailableAreaForTests();
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    QScreen* screen = screens.isEmpty() ? QGuiApplication::primaryScreen() : screens.first();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 968, 473);
 }
 } // namespace
 
@@ -69,44 +25,18 @@ App* TheApp()
     return AppObject().get();
 }
 
-QString TitleText(int major, int minor, int bug, int nonRelease)
+void InstallAppObject(std::unique_ptr<App> app)
 {
-    const QString version = QStringLiteral("Version ") + Str(major) + QStringLiteral(".") + Str(minor)
-        + QStringLiteral(".") + Str(bug) + QStringLiteral(" (Build ") + Str(nonRelease) + QStringLiteral(")");
-    return QStringLiteral("Tapelounet  ") + version;
-}
-
-void InitFileTypes()
-{
-    InitMyBinFiles();
-}
-
-void CreateAppObject()
-{
-    AppObject() = std::make_unique<App>();
-    App* app = AppObject().get();
-    app->Constructor();
-    app->MenuBar = MainMenuBarInstance();
+    AppObject() = std::move(app);
+    App* current = AppObject().get();
+    current->Constructor();
+    current->MenuBar = MainMenuBarInstance();
     // The quit item asks the application to close through its close event.
     SetQuitCommand([] {
-        App* current = TheApp();
-        if (!current || !current->Event_CancelClose())
+        App* running = TheApp();
+        if (!running || !running->Event_CancelClose())
             QCoreApplication::quit();
     });
-}
-
-void StartUp()
-{
-    // Qt's classes and plug-ins are ready once the application object of Qt
-    // exists; nothing more to load here.
-    InitFileTypes();
-    CreateAppObject();
-    BindMenuHandlers();
-}
-
-void OpenDefaultWindow()
-{
-    MWInstance();
 }
 
 void DestroyAppObject()
@@ -119,96 +49,8 @@ void DestroyAppObjectForTests()
     DestroyAppObject();
 }
 
-void SetSystemNameForTests(std::optional<QString> name)
-{
-    SystemNameForTests() = std::move(name);
-}
-
-void SetAvailableScreenAreaForTests(std::optional<QRect> area)
-{
-    AvailableAreaForTests() = std::move(area);
-}
-
 void App::Event_Open()
 {
-    // 1. Qt has no drawing option to switch on.
-    // 2. The version title.
-    const QString title = TitleText(Application::MajorVersion(), Application::MinorVersion(),
-                                    Application::BugVersion(), Application::NonReleaseVersion());
-    // 3.
-    PrefVersion = 6;
-    // 4, 5. The demonstration movie is not for the oldest system.
-    SystemName = RunningSystemName();
-    MovieAllowed = !(InStr(1, ::SystemName, QStringLiteral("Windows XP")) > 0);
-    // 6.
-    if (MenuItem* tools = MenuTools())
-        tools->SetVisible(false);
-    // 7.
-    Quitter = false;
-    // 8.
-    MWInstance()->SetVisible(true);
-    // 9. The list is still empty: the designed item is hidden.
-    CreateRecentMenuItem(RecentMenuIndex);
-    // 10, 11. The window over the available area, its title bar above it.
-    WindowBarHeight = 20;
-    MW* window = MWInstance();
-    window->SetTop(AvailableArea().top() + WindowBarHeight);
-    window->SetLeft(AvailableArea().left());
-    window->SetHeight(AvailableArea().height() - WindowBarHeight);
-    window->SetWidth(AvailableArea().width());
-    // 12, 13. The preference file's name and place.
-    LocatePreferenceFile(*this);
-    // 14. Defaults that the preference file may replace.
-    DefaultLength = 135.0;
-    Longueur = DefaultLength;
-    LanguageCode = 0;
-    Unit = 0;
-    Orientation = 1;
-    // 15, 16. The system's language, so that texts exist before the file is read.
-    LanguageCode = AutoLanguage();
-    SetLanguageTexts();
-    // 17. The preferences dialog without its calibration controls.
-    PrefsDlg* prefs = PrefsDlgInstance();
-    prefs->GBScaling->setVisible(false);
-    prefs->NEditA->setVisible(false);
-    prefs->RBInch->setVisible(false);
-    prefs->RBmm->setVisible(false);
-    prefs->Line1->setVisible(false);
-    prefs->PBOk->move(prefs->PBOk->x(), 155);
-    prefs->PBCancel->move(prefs->PBCancel->x(), prefs->PBOk->y());
-    prefs->SetHeight(prefs->PBOk->y() + prefs->PBOk->height() + 20);
-    // 18, 19, 20. Settings that the preference file may replace.
-    CheckAtStart = false;
-    Difficulty = 0;
-    LetterStyle = 0;
-    MWInstance()->NbrPhrasesMax = 3;
-    PreferencesFileInUse = false;
-    // 21, 22.
-    ReadPreferences();
-    Scale = Longueur / 500;
-    // 23, 24. The recent files read, then the texts of the language in force.
-    BuildRecentMenu();
-    SetLanguageTexts();
-    // 25. Built and kept hidden.
-    SplashScreenInstance()->setVisible(false);
-    // 26.
-    if (MenuItem* tools = MenuTools())
-        tools->SetVisible(false);
-    if (MenuItem* item = MenuShowHideTools())
-        item->SetVisible(false);
-    // 27, 28.
-    DefaultPrinter();
-    GetNetworkInterface();
-    // 29, 30.
-    MWInstance()->SetTitle(title);
-    if (MenuItem* item = MenuShowHideTools())
-        item->SetVisible(false);
-    // 31.
-    InitSparkle();
-    // 32, 33, 34.
-    GameStarted = 0;
-    MWInstance()->Show();
-    MWInstance()->Start();
 }
 
 bool App::Event_CancelClose()

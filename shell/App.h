@@ -1,10 +1,16 @@
 #pragma once
 // The application object: the program's settings, its three application events,
 // the menu handlers and its services. Exactly one exists for the whole run,
-// created by CreateAppObject and reached through TheApp().
+// installed by CreateAppObject and reached through TheApp().
 //
-// Qt's application object (platform Application) carries the event loop; it
-// hands failures that no handler caught to App::Event_UnhandledException.
+// This class holds what every part of the program reads and the services that
+// need no window: the preference file, page set-up, file errors, network
+// address, the quit request. The events and handlers that open windows are
+// virtual, and the program's own application class (TapelounetApp, at the top
+// of the program) fills them in, as a Qt program fills in the events of Qt's
+// application class. Qt's application object (platform Application) carries
+// the event loop; it hands failures that no handler caught to
+// App::Event_UnhandledException.
 
 #include "platform/FolderItem.h"
 
@@ -20,24 +26,30 @@ class MenuBar;
 class App {
 public:
     App();
-    ~App();
+    virtual ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
     // ---- events -----------------------------------------------------------
-    void Event_Open();
-    bool Event_CancelClose();
-    bool Event_UnhandledException(const class RuntimeException& error);
+    // The start-up steps, which open the windows: the program's application
+    // class fills it in. Here it does nothing.
+    virtual void Event_Open();
+    // The quit request: the result of DoClose.
+    virtual bool Event_CancelClose();
+    virtual bool Event_UnhandledException(const class RuntimeException& error);
 
     // ---- menu handlers (true: handled) -------------------------------------
-    bool _AidePreferences_Action();
-    bool _AideApropos_Action();
-    bool _FilePrtOptions_Action();
-    bool _AideHelp_Action();
-    bool _MenuShowHideTools_Action();
-    bool _MenuCheckUpdate_Action();
-    bool _MenuOpen_Action();
-    bool _MenuHome_Action();
+    // The About box and the update check are windows above this class: the
+    // program's application class fills their handlers in; here they do
+    // nothing and answer false.
+    virtual bool _AidePreferences_Action();
+    virtual bool _AideApropos_Action();
+    virtual bool _FilePrtOptions_Action();
+    virtual bool _AideHelp_Action();
+    virtual bool _MenuShowHideTools_Action();
+    virtual bool _MenuCheckUpdate_Action();
+    virtual bool _MenuOpen_Action();
+    virtual bool _MenuHome_Action();
 
     // ---- preference file ---------------------------------------------------
     void ReadPreferences();
@@ -51,7 +63,9 @@ public:
     void UpdateMenus();
     void ReadThisFile(const FolderItem& file);
     bool DoClose();
-    void DoPrefs();
+    // The preferences dialog: filled in by the program's application class;
+    // here it does nothing.
+    virtual void DoPrefs();
     void DoHelp();
 
     // ---- network address ---------------------------------------------------
@@ -93,27 +107,19 @@ public:
     ::MenuBar* MenuBar = nullptr;
 };
 
-// The single application object; nullptr before CreateAppObject has run.
+// The single application object; nullptr before one is installed.
 App* TheApp();
 
-// Start-up steps run before the event loop.
-void StartUp();
-void InitFileTypes();
-void CreateAppObject();
-void OpenDefaultWindow();
+// Makes app the single application object, with the single MainMenuBar as
+// its menu bar, and routes the platform's quit command through its
+// CancelClose event. CreateAppObject installs the program's own; tests may
+// install a plain App.
+void InstallAppObject(std::unique_ptr<App> app);
 
 // Ends the single application object's life, before Qt's application object
 // goes (the page set-up object needs it).
 void DestroyAppObject();
 
-// The main window's title: "Tapelounet  Version 2.0.3 (Build 0)" for the
-// version numbers 2, 0, 3 and 0.
-QString TitleText(int major, int minor, int bug, int nonRelease);
-
-// For tests: what the start-up asks the system, replaced. Nothing puts back
-// the system's own answer.
-void SetSystemNameForTests(std::optional<QString> name);
-void SetAvailableScreenAreaForTests(std::optional<QRect> area);
 // For tests: answers File > Open's file dialog (nothing: cancelled); an empty
 // function puts the real dialog back.
 void SetOpenFileChooserForTests(std::function<std::optional<FolderItem>(const QString& filter)> chooser);

@@ -1,6 +1,5 @@
 #include "shell/Language.h"
 
-#include "dialogs/PrefsDlg.h"
 #include "platform/Numbers.h"
 #include "shell/LanguageTexts.h"
 
@@ -39,11 +38,6 @@ qint32 AutoLanguage()
     const QString text = kAutoLangage(QString());
     LanguageIsAutomatic = true;
     return ToInt32(Val(text));
-}
-
-void FillLanguagePopup()
-{
-    FillLanguagePopup(PrefsDlgInstance()->PPLangage);
 }
 
 void FillLanguagePopup(QComboBox* popup)

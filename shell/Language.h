@@ -17,10 +17,10 @@ extern bool LanguageIsAutomatic;
 QString kAutoLangage(const QString& language = QString());
 // Sets LanguageIsAutomatic and returns the system language's code.
 qint32 AutoLanguage();
-// Fills the preferences dialog's language popup (four rows) and selects the
-// row in force: row 0 when the language is automatic, else LanguageCode + 1.
-// It does not count as a choice of the user.
-void FillLanguagePopup();
+// Fills a language popup (four rows) and selects the row in force: row 0
+// when the language is automatic, else LanguageCode + 1. It does not count
+// as a choice of the user. The preferences dialog's own form,
+// FillLanguagePopup(), fills its PPLangage with it.
 void FillLanguagePopup(QComboBox* popup);
 
 // For tests: makes kAutoLangage give text whatever the system's language;

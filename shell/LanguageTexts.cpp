@@ -1,18 +1,12 @@
 #include "shell/LanguageTexts.h"
 
 #include "content/GameData.h"
-#include "dialogs/AboutDlg.h"
-#include "dialogs/PrefsDlg.h"
-#include "dialogs/RecentFiles.h"
 #include "platform/Exceptions.h"
 #include "platform/Menu.h"
 #include "platform/MsgBox.h"
 #include "shell/Language.h"
 #include "shell/MainMenuBar.h"
-#include "update/Updater.h"
-
-#include <QLabel>
-#include <QPushButton>
+#include "shell/RecentFiles.h"
 
 QString MailToAddress;
 QString LegalNoticeText;
@@ -23,6 +17,7 @@ QString AboutText;
 QString VersionText;
 QString LocalIPAdressText;
 QString ForUpdatesVisitText;
+QString EmailToText;
 QString AboutDescriptionText;
 QString ProductsPageAddress;
 
@@ -225,7 +220,7 @@ void ApplyTexts(const Texts& t)
     VersionText = U(t.version);
     LocalIPAdressText = U(t.localIPAdress);
     ForUpdatesVisitText = U(t.forUpdatesVisit);
-    AboutDlgInstance()->STemailTo->setText(U(t.emailTo));
+    EmailToText = U(t.emailTo);
     ProductsPageAddress = kSiteAddress + QStringLiteral("/Contents/") + U(t.productsPage);
     const QString indent(t.descriptionIndent, QLatin1Char(' '));
     QString description = indent + U(t.description[0]) + EndOfLine + indent + U(t.description[1]) + EndOfLine;
@@ -268,10 +263,15 @@ void ApplyTexts(const Texts& t)
 }
 } // namespace
 
+std::function<void()>& LanguageTextsWindowsHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 void SetLanguageTexts()
 {
     MailToAddress = kContactMailLink;
-    AboutDlgInstance()->STmailName->setText(kContactName);
     LegalNoticeText = kLegalNotice;
 
     switch (LanguageCode) {
@@ -282,12 +282,12 @@ void SetLanguageTexts()
     }
 
     MsgBoxYes = 6;
-    PrefsDlg* prefs = PrefsDlgInstance();
-    prefs->PBOk->setText(OkText);
-    prefs->PBCancel->setText(CancelText);
     ControlHeight = 20;
 
-    SetUpdateTexts();
+    // The windows above the shell take the new texts: the About box's
+    // contact labels, the preferences dialog's buttons, the update texts.
+    if (LanguageTextsWindowsHook())
+        LanguageTextsWindowsHook()();
     SetRecentTexts();
     BuildGameTables();
 }

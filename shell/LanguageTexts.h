@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 // Same in every language.
 extern QString MailToAddress;
@@ -18,6 +19,8 @@ extern QString AboutText;
 extern QString VersionText;
 extern QString LocalIPAdressText;
 extern QString ForUpdatesVisitText;
+// The About box's invitation to write, above the contact name.
+extern QString EmailToText;
 extern QString AboutDescriptionText;
 extern QString ProductsPageAddress;
 
@@ -60,7 +63,15 @@ extern const QString kSiteAddress;
 extern const QString kContactMailLink;
 extern const QString kContactName;
 
-// Fills every text for LanguageCode, retitles the menus, then sets the update
-// and recent-files texts and rebuilds the game tables. A code outside 0 to 2
-// leaves every language text as it was.
+// Fills every text for LanguageCode, retitles the menus, runs the windows'
+// hook below (the update texts among them), sets the recent-files texts and
+// rebuilds the game tables. A code outside 0 to 2 leaves every language text
+// as it was.
 void SetLanguageTexts();
+
+// What a language change does to the windows above the shell (the About
+// box's contact labels, the preferences dialog's OK and Cancel captions, the
+// update module's texts and windows): the program installs it at start-up,
+// and SetLanguageTexts runs it once the shell's texts and ControlHeight are
+// set. Empty: the shell's texts alone change.
+std::function<void()>& LanguageTextsWindowsHook();

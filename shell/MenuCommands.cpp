@@ -1,17 +1,13 @@
 #include "shell/App.h"
 
-#include "dialogs/AboutDlg.h"
-#include "dialogs/PrefsDlg.h"
-#include "dialogs/RecentFiles.h"
 #include "platform/MsgBox.h"
 #include "platform/Services.h"
 #include "shell/Language.h"
 #include "shell/LanguageTexts.h"
 #include "shell/MyBinFiles.h"
 #include "shell/PageSetup.h"
-#include "update/Updater.h"
+#include "shell/RecentFiles.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QPrinter>
@@ -49,8 +45,7 @@ bool App::_AidePreferences_Action()
 
 bool App::_AideApropos_Action()
 {
-    AboutDlgInstance()->ShowModal();
-    return true;
+    return false;
 }
 
 bool App::_FilePrtOptions_Action()
@@ -72,8 +67,7 @@ bool App::_MenuShowHideTools_Action()
 
 bool App::_MenuCheckUpdate_Action()
 {
-    CheckUpdateFromMenu();
-    return true;
+    return false;
 }
 
 bool App::_MenuOpen_Action()
@@ -93,41 +87,6 @@ bool App::_MenuHome_Action()
 
 void App::DoPrefs()
 {
-    PrefsDlg* prefs = PrefsDlgInstance();
-    prefs->Ok = false;
-    prefs->Longueur = Longueur;
-    prefs->Unit = Unit;
-    prefs->Orientation = Orientation;
-    // The language in force, to come back to on Cancel: the code and whether
-    // it follows the system.
-    const qint32 savedLanguage = LanguageCode;
-    const bool savedAutomatic = LanguageIsAutomatic;
-    prefs->CBUpdAtStart->setChecked(CheckAtStart);
-
-    prefs->ShowModal();
-
-    if (prefs->Ok) {
-        Longueur = prefs->Longueur;
-        Scale = Longueur / 500;
-        Unit = prefs->Unit;
-        CheckAtStart = prefs->CBUpdAtStart->isChecked();
-        Orientation = prefs->Orientation;
-        if (PrinterExist && PtrSp) {
-            PtrSp->setPageOrientation(Orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
-            HorizontalResolution = PtrSp->logicalDpiX();
-            VerticalResolution = PtrSp->logicalDpiY();
-            pagesetup::ApplyOrientationRule(*this);
-        } else {
-            pagesetup::ApplyFallback(*this);
-        }
-        WritePreferences();
-        HPixelsPerMM = HorizontalResolution / 25.4;
-        VPixelsPerMM = VerticalResolution / 25.4;
-    } else {
-        LanguageCode = savedLanguage;
-        LanguageIsAutomatic = savedAutomatic;
-        SetLanguageTexts();
-    }
 }
 
 void App::DoHelp()

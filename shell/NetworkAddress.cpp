@@ -1,11 +1,9 @@
 #include "shell/NetworkAddress.h"
 
-#include "dialogs/AboutDlg.h"
 #include "platform/Exceptions.h"
 #include "shell/App.h"
 
 #include <QHostAddress>
-#include <QLabel>
 #include <QNetworkInterface>
 
 #include <algorithm>
@@ -19,16 +17,6 @@ std::function<QList<InterfaceRecord>()>& ListerOverride()
     return lister;
 }
 
-struct AboutBoxHooks {
-    std::function<void(bool)> setLinksVisible;
-    std::function<void()> hide;
-};
-
-AboutBoxHooks& AboutBoxOverride()
-{
-    static AboutBoxHooks hooks;
-    return hooks;
-}
 
 // The interfaces as the last count listed them.
 QList<InterfaceRecord>& Listing()
@@ -106,35 +94,28 @@ bool IsConnected()
     return false;
 }
 
+AboutBoxHooks& AboutBox()
+{
+    static AboutBoxHooks hooks;
+    return hooks;
+}
+
 void SetAboutLinksVisible(bool visible)
 {
-    if (AboutBoxOverride().setLinksVisible) {
-        AboutBoxOverride().setLinksVisible(visible);
-        return;
-    }
-    AboutDlg* about = AboutDlgInstance();
-    about->STURL->setVisible(visible);
-    about->STUpdate->setVisible(visible);
+    if (AboutBox().setLinksVisible)
+        AboutBox().setLinksVisible(visible);
 }
 
 void HideAboutBox()
 {
-    if (AboutBoxOverride().hide) {
-        AboutBoxOverride().hide();
-        return;
-    }
-    AboutDlgInstance()->hide();
+    if (AboutBox().hide)
+        AboutBox().hide();
 }
 
 void SetInterfaceListerForTests(std::function<QList<InterfaceRecord>()> lister)
 {
     ListerOverride() = std::move(lister);
     Listing().clear();
-}
-
-void SetAboutBoxForTests(std::function<void(bool)> setLinksVisible, std::function<void()> hide)
-{
-    AboutBoxOverride() = {std::move(setLinksVisible), std::move(hide)};
 }
 
 } // namespace networkaddress

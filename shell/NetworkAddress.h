@@ -47,18 +47,23 @@ NetworkInterface GetNetworkInterface(qint32 index);
 // address that is neither loopback nor link-local.
 bool IsConnected();
 
-// The About box's web link and update hint: shows or hides both.
+// What the lookup does to the About box, which lies above the shell: show or
+// hide its web link and update hint together, and hide the box (creating it
+// hidden on first use). The program installs both at start-up; tests may
+// record them. Empty: nothing happens.
+struct AboutBoxHooks {
+    std::function<void(bool visible)> setLinksVisible;
+    std::function<void()> hide;
+};
+AboutBoxHooks& AboutBox();
+
+// Through the hooks above.
 void SetAboutLinksVisible(bool visible);
-// Hides the About box, creating it hidden on first use.
 void HideAboutBox();
 
 // Test seams; an empty function puts the real behaviour back.
 // The system's interface list (real: QNetworkInterface::allInterfaces()).
 // It may raise, as a failing system query would.
 void SetInterfaceListerForTests(std::function<QList<InterfaceRecord>()> lister);
-// Where the link visibility and the hiding of the About box go (real: the
-// About box).
-void SetAboutBoxForTests(std::function<void(bool visible)> setLinksVisible,
-                         std::function<void()> hide);
 
 } // namespace networkaddress

@@ -6,15 +6,14 @@
 #include "shell/PreferencesFile.h"
 
 #include "content/GameData.h"
-#include "dialogs/RecentFiles.h"
-#include "game/MW.h"
 #include "platform/Exceptions.h"
 #include "platform/MsgBox.h"
 #include "platform/Numbers.h"
 #include "platform/TextStreams.h"
 #include "shell/Language.h"
 #include "shell/LanguageTexts.h"
-#include "update/Updater.h"
+#include "shell/MainWindowModel.h"
+#include "shell/RecentFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -72,6 +71,20 @@ QString RecentDisplayName(const FolderItem& file)
 
 } // namespace
 
+bool CheckAtStart = false;
+
+void ReadUpdatePrefs(TextInputStream& stream)
+{
+    stream.ReadLine(); // key line
+    CheckAtStart = stream.ReadLine() == QStringLiteral("true");
+}
+
+void WriteUpdatePrefs(TextOutputStream& stream)
+{
+    stream.WriteLine(QStringLiteral("CheckAtStart"));
+    stream.WriteLine(CheckAtStart ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 bool CreateFolderWithParents(FolderItem& folder)
 {
     if (folder.IsFolder())
@@ -113,7 +126,7 @@ bool App::WritePreferences()
         // The new text replaces the file only when the stream is closed: a
         // failure on the way leaves the previous file whole.
         const auto out = file->CreateTextFile();
-        MW* window = MWInstance();
+        MainWindowModel& window = MainWindowModelInstance();
         out->WriteLine(QStringLiteral("PrefsVersion"));
         out->WriteLine(Str(PrefVersion));
         out->WriteLine(QStringLiteral("Ref Length"));
@@ -125,18 +138,18 @@ bool App::WritePreferences()
         out->WriteLine(QStringLiteral("Orientation"));
         out->WriteLine(Str(Orientation));
         out->WriteLine(QStringLiteral("Old MW position"));
-        out->WriteLine(Str(window->Top()));
-        out->WriteLine(Str(window->Left()));
+        out->WriteLine(Str(window.Top()));
+        out->WriteLine(Str(window.Left()));
         out->WriteLine(QStringLiteral("NbrRecents"));
         out->WriteLine(Str(RecentCount));
         for (qint32 i = 1; i <= RecentCount; ++i)
-            out->WriteLine(window->LBRecents.Cell(i - 1, 1));
+            out->WriteLine(window.LBRecents.Cell(i - 1, 1));
         out->WriteLine(Str(LastRecentIndex));
         WriteUpdatePrefs(*out);
         out->WriteLine(LanguageIsAutomatic ? QStringLiteral("1") : QStringLiteral("0"));
         out->WriteLine(Str(Difficulty));
         out->WriteLine(Str(LetterStyle));
-        out->WriteLine(Str(window->NbrPhrasesMax));
+        out->WriteLine(Str(window.NbrPhrasesMax));
         out->Close();
     } catch (const std::exception&) {
         PreferencesFileInUse = false;
@@ -239,7 +252,7 @@ void App::ReadPreferences()
             LetterStyle = line.NumberWithin(0, 1);
         }
         if (version > 5)
-            MWInstance()->NbrPhrasesMax = line.NumberWithin(2, 10);
+            MainWindowModelInstance().NbrPhrasesMax = line.NumberWithin(2, 10);
     } catch (const std::exception&) {
         // The stream has lost its place: nothing more is read from it, and
         // the values not read yet keep their defaults. The file is written

@@ -6,6 +6,17 @@
 
 class App;
 class FolderItem;
+class TextInputStream;
+class TextOutputStream;
+
+// Look for updates at start: the update setting, stored in the preference
+// file and edited in the preferences dialog; the updater reads it.
+extern bool CheckAtStart;
+// The update setting's two lines of the preference file, read and written
+// through the file's open stream: the key line "CheckAtStart", then "true"
+// or "false". Reading takes "true" alone as true.
+void ReadUpdatePrefs(TextInputStream& stream);
+void WriteUpdatePrefs(TextOutputStream& stream);
 
 // The preference file's name and folder: sets app.PreferencesFileName,
 // app.PrefsFolder (the folder "Brindaloue" of the user's preferences folder)

@@ -2,15 +2,11 @@
 
 #include "platform/Application.h"
 #include "platform/MsgBox.h"
-#include "platform/TextStreams.h"
+#include "shell/Language.h"
 #include "shell/MainMenuBar.h"
 
 #include <optional>
 
-// The interface language (0 English, 1 French, 2 German), kept by the shell.
-extern qint32 LanguageCode;
-
-bool CheckAtStart = false;
 bool SparkleOK = false;
 QString SparkleInitFailedText;
 
@@ -62,16 +58,4 @@ void SetUpdateTexts()
     if (LanguageCode < 0 || LanguageCode > 2)
         return;
     SparkleInitFailedText = QString::fromUtf8(kSparkleInitFailed[LanguageCode]);
-}
-
-void ReadUpdatePrefs(TextInputStream& stream)
-{
-    stream.ReadLine(); // key line
-    CheckAtStart = stream.ReadLine() == QStringLiteral("true");
-}
-
-void WriteUpdatePrefs(TextOutputStream& stream)
-{
-    stream.WriteLine(QStringLiteral("CheckAtStart"));
-    stream.WriteLine(CheckAtStart ? QStringLiteral("true") : QStringLiteral("false"));
 }

@@ -3,11 +3,6 @@
 
 #include <QString>
 
-class TextInputStream;
-class TextOutputStream;
-
-// Look for updates at start.
-extern bool CheckAtStart;
 // The updater started.
 extern bool SparkleOK;
 // Shown when the updater cannot be loaded.
@@ -22,6 +17,3 @@ void InitSparkle();
 void CheckUpdateFromMenu();
 // The update module's texts for LanguageCode (0 to 2; others change nothing).
 void SetUpdateTexts();
-// The two lines of the update setting in the preference file.
-void ReadUpdatePrefs(TextInputStream& stream);
-void WriteUpdatePrefs(TextOutputStream& stream);

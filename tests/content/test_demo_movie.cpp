@@ -1,7 +1,7 @@
 #include "AppFolder.h"
 #include "content/GameData.h"
 #include "content/ResourceCatalogue.h"
-#include "game/MW.h"
+#include "platform/Movie.h"
 #include "platform/Application.h"
 
 #include <QDir>
@@ -13,23 +13,23 @@
 namespace {
 
 // An application folder <tmp>/App/bin/tapelounet + <tmp>/App/Resources with the
-// game's movie in it, and the main window's player emptied.
+// game's movie in it, and an empty player named as the main window's.
 class DemoMovieTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(app_.IsValid());
         ASSERT_TRUE(QFile::copy(QStringLiteral(TAPELOUNET_APP_RESOURCES "/") + kDemoMovieFileName, MoviePath()));
-        player_ = MWInstance()->MoviePlayer1;
-        ASSERT_NE(player_, nullptr);
-        player_->SetMovie(nullptr);
+        player_ = new MoviePlayer;
+        DemoMoviePlayerHook() = [this] { return player_; };
         MovieAllowed = true;
         DemoMovieWidth = DemoMovieHeight = 0;
     }
     void TearDown() override
     {
+        DemoMoviePlayerHook() = {};
         player_->Stop();
-        player_->SetMovie(nullptr);
+        delete player_;
         MovieAllowed = false;
         DemoMovieWidth = DemoMovieHeight = 0;
     }
@@ -65,6 +65,16 @@ TEST_F(DemoMovieTest, GivesTheMainWindowsPlayerTheMovieFromTheResourcesFolder)
     EXPECT_TRUE(player_->IsPlaying());
     EXPECT_TRUE(QTest::qWaitFor([&] { return player_->Position() > 500; }, 10000));
     player_->Stop();
+}
+
+TEST_F(DemoMovieTest, WithoutAPlayerTheMovieGoesNowhere)
+{
+    DemoMoviePlayerHook() = {};
+    ASSERT_NO_THROW(LoadDemoMovie());
+    EXPECT_EQ(DemoMovieWidth, 768);
+    DemoMoviePlayerHook() = [] { return nullptr; };
+    ASSERT_NO_THROW(LoadDemoMovie());
+    EXPECT_EQ(player_->Movie(), nullptr);
 }
 
 TEST_F(DemoMovieTest, NotAllowedDoesNothing)

@@ -3,16 +3,15 @@
 //
 // Run: LSAN_OPTIONS=suppressions=tests/fuzz/lsan.supp fuzz_preferences -max_len=8192 -dict=preferences.dict <corpus> preferences_seeds
 
-#include "dialogs/RecentFiles.h"
-#include "game/MW.h"
-#include "platform/MsgBox.h"
 #include "content/GameData.h"
+#include "platform/MsgBox.h"
 #include "shell/App.h"
 #include "shell/Language.h"
 #include "shell/LanguageTexts.h"
 #include "shell/MainMenuBar.h"
+#include "shell/MainWindowModel.h"
 #include "shell/PreferencesFile.h"
-#include "update/Updater.h"
+#include "shell/RecentFiles.h"
 
 #include <QApplication>
 #include <QFile>
@@ -25,10 +24,18 @@
 
 namespace {
 
+// The main window as the preference file sees it.
+struct MainWindow : MainWindowModel {
+    int Top() const override { return 43; }
+    int Left() const override { return 0; }
+    int Width() const override { return 968; }
+};
+
 struct Harness {
     QTemporaryDir dir;
     App app;
     RecordingMessageBoxPresenter boxes;
+    MainWindow window;
 };
 
 Harness* harness = nullptr;
@@ -70,7 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // now, and the exit handler registered after them (run before their
     // destructors) leaves at once.
     MainMenuBarInstance();
-    MWInstance();
+    MainWindowModelHook() = [] { return &harness->window; };
     std::atexit([] { ::_exit(0); });
     return 0;
 }
@@ -88,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckAtStart = false;
     Difficulty = 0;
     LetterStyle = 0;
-    MWInstance()->NbrPhrasesMax = 3;
-    MWInstance()->LBRecents.DeleteAllRows();
+    harness->window.NbrPhrasesMax = 3;
+    harness->window.LBRecents.DeleteAllRows();
     RecentCount = 0;
     LastRecentIndex = -1;
     app.PreferencesFileInUse = false;
@@ -112,8 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(app.Orientation >= 1 && app.Orientation <= 2, "orientation 1 or 2");
     Check(Difficulty >= 0 && Difficulty <= 2, "difficulty 0 to 2");
     Check(LetterStyle >= 0 && LetterStyle <= 1, "letter style 0 or 1");
-    Check(MWInstance()->NbrPhrasesMax >= 2 && MWInstance()->NbrPhrasesMax <= 10, "phrases 2 to 10");
-    Check(RecentCount == MWInstance()->LBRecents.ListCount(), "recent count matches the list");
+    Check(harness->window.NbrPhrasesMax >= 2 && harness->window.NbrPhrasesMax <= 10, "phrases 2 to 10");
+    Check(RecentCount == harness->window.LBRecents.ListCount(), "recent count matches the list");
     Check(!app.PreferencesFileInUse, "file closed");
     // At most the read-error message and the writer's own failure.
     Check(harness->boxes.calls.size() <= 2, "at most two messages");

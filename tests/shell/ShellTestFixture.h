@@ -1,24 +1,26 @@
 #pragma once
 // A fresh application object, menu bar and language for each test, with the
 // preference folder in a temporary folder, message boxes recorded and web
-// links caught instead of opened.
+// links caught instead of opened. The shell's main window is a stand-in that
+// holds the values the shell reads of it; ProgramTest (tests/program) puts
+// the real windows in its place.
 
-#include "dialogs/RecentFiles.h"
-#include "game/MW.h"
 #include "platform/Menu.h"
 #include "platform/MsgBox.h"
 #include "platform/Quit.h"
+#include "platform/Services.h"
 #include "shell/App.h"
 #include "shell/Language.h"
 #include "shell/LanguageTexts.h"
 #include "shell/MainMenuBar.h"
+#include "shell/MainWindowModel.h"
+#include "shell/MyBinFiles.h"
 #include "shell/PageSetup.h"
 #include "shell/PreferencesFile.h"
+#include "shell/RecentFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include "platform/Services.h"
-
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -35,6 +37,17 @@ inline void CatchUrls(QStringList* urls)
     });
 }
 
+// The main window as the shell sees it, placed where a test puts it.
+class StandInMainWindow : public MainWindowModel {
+public:
+    int Top() const override { return top; }
+    int Left() const override { return left; }
+    int Width() const override { return width; }
+    int top = 43;
+    int left = 0;
+    int width = 968;
+};
+
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -50,25 +63,23 @@ protected:
         RecentMenuItem.reset();
         RecentCount = 0;
         LastRecentIndex = -1;
-        MWInstance()->LBRecents.DeleteAllRows();
+        MainWindowModelHook() = [this]() -> MainWindowModel* { return &standIn; };
         LanguageCode = 0;
         LanguageIsAutomatic = false;
-        InitFileTypes();
-        CreateAppObject();
+        InitMyBinFiles();
+        InstallAppObject(std::make_unique<App>());
         BindMenuHandlers();
         LocatePreferenceFile(*TheApp());
-        MainMenuBarInstance()->AttachTo(MWInstance()->menuBar());
     }
 
     void TearDown() override
     {
         SetOpenFileChooserForTests({});
-        SetSystemNameForTests(std::nullopt);
-        SetAvailableScreenAreaForTests(std::nullopt);
         SetAutoLangageForTests(std::nullopt);
         CatchUrls(nullptr);
         pagesetup::SetPrinterAvailableForTests({});
         ResetQuittingForTests();
+        MainWindowModelHook() = {};
     }
 
     // The preference file's path under the temporary preference folder.
@@ -91,7 +102,12 @@ protected:
         SetLanguageTexts();
     }
 
+    // The main window as the shell reads it: the stand-in here, the real
+    // main window in program tests.
+    MainWindowModel& Window() { return MainWindowModelInstance(); }
+
     QTemporaryDir configHome;
     RecordingMessageBoxPresenter boxes;
     QStringList urls;
+    StandInMainWindow standIn;
 };

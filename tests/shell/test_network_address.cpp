@@ -1,7 +1,6 @@
 // The local network address for the About box, looked up over a list of
 // interfaces fed in place of the system's.
 
-#include "dialogs/AboutDlg.h"
 #include "platform/Exceptions.h"
 #include "shell/App.h"
 #include "shell/NetworkAddress.h"
@@ -49,9 +48,9 @@ class NetworkAddressTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        networkaddress::SetAboutBoxForTests(
+        networkaddress::AboutBox() = {
             [this](bool visible) { calls << (visible ? "links shown" : "links hidden"); },
-            [this] { calls << "hidden"; });
+            [this] { calls << "hidden"; }};
         app.IPAdress = QStringLiteral("stale");
         app.MACAdress = QStringLiteral("stale");
         app.SubnetMask = QStringLiteral("stale");
@@ -59,7 +58,7 @@ protected:
     void TearDown() override
     {
         networkaddress::SetInterfaceListerForTests({});
-        networkaddress::SetAboutBoxForTests({}, {});
+        networkaddress::AboutBox() = {};
     }
 
     void Feed(QList<InterfaceRecord> records)
@@ -157,25 +156,6 @@ TEST_F(NetworkAddressTest, ReadingOutsideTheListIsAFailure)
     ASSERT_EQ(networkaddress::NetworkInterfaceCount(), 1);
     EXPECT_THROW(networkaddress::GetNetworkInterface(1), OutOfBoundsException);
     EXPECT_THROW(networkaddress::GetNetworkInterface(-1), OutOfBoundsException);
-}
-
-TEST_F(NetworkAddressTest, AboutBoxLinksFollowTheConnectionAndTheBoxStaysHidden)
-{
-    networkaddress::SetAboutBoxForTests({}, {}); // the real About box
-    AboutDlg* about = AboutDlgInstance();
-    about->show();
-
-    Feed({Loopback()});
-    app.GetNetworkInterface();
-    EXPECT_TRUE(about->isHidden());
-    EXPECT_TRUE(about->STURL->isHidden());
-    EXPECT_TRUE(about->STUpdate->isHidden());
-
-    Feed({Loopback(), Ethernet()});
-    app.GetNetworkInterface();
-    EXPECT_TRUE(about->isHidden());
-    EXPECT_FALSE(about->STURL->isHidden());
-    EXPECT_FALSE(about->STUpdate->isHidden());
 }
 
 TEST_F(NetworkAddressTest, SystemLookupGivesAnAddressOfThisMachineOrThePlaceholders)

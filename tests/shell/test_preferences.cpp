@@ -2,8 +2,6 @@
 // files and failed writes.
 
 #include "content/GameData.h"
-#include "dialogs/RecentFiles.h"
-#include "game/MW.h"
 #include "platform/FolderItem.h"
 #include "platform/MsgBox.h"
 #include "platform/Numbers.h"
@@ -11,7 +9,8 @@
 #include "shell/Language.h"
 #include "shell/LanguageTexts.h"
 #include "shell/PreferencesFile.h"
-#include "update/Updater.h"
+#include "shell/RecentFiles.h"
+#include "shell/ShellTestFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,12 +88,15 @@ protected:
         CheckAtStart = false;
         Difficulty = 0;
         LetterStyle = 0;
-        MWInstance()->NbrPhrasesMax = 3;
-        MWInstance()->LBRecents.DeleteAllRows();
+        MainWindowModelHook() = [this]() -> MainWindowModel* { return &window_; };
+        window_.NbrPhrasesMax = 3;
+        window_.LBRecents.DeleteAllRows();
         RecentCount = 0;
         LastRecentIndex = -1;
         app_.PreferencesFileInUse = false;
     }
+
+    void TearDown() override { MainWindowModelHook() = {}; }
 
     // The preference folder in place, as the start-up makes it.
     void Locate()
@@ -161,7 +163,7 @@ protected:
         CheckAtStart = s.checkAtStart;
         Difficulty = s.difficulty;
         LetterStyle = s.letterStyle;
-        MWInstance()->NbrPhrasesMax = s.phrases;
+        window_.NbrPhrasesMax = s.phrases;
     }
 
     Stored InForce() const
@@ -172,14 +174,14 @@ protected:
         s.language = LanguageCode;
         s.automatic = LanguageIsAutomatic;
         s.orientation = app_.Orientation;
-        const Listbox& list = MWInstance()->LBRecents;
+        const Listbox& list = window_.LBRecents;
         for (int row = 0; row < list.ListCount(); ++row)
             s.recentPaths << list.Cell(row, 1);
         s.lastRecent = LastRecentIndex;
         s.checkAtStart = CheckAtStart;
         s.difficulty = Difficulty;
         s.letterStyle = LetterStyle;
-        s.phrases = MWInstance()->NbrPhrasesMax;
+        s.phrases = window_.NbrPhrasesMax;
         return s;
     }
 
@@ -227,14 +229,15 @@ protected:
     testsupport::EnvGuard xdg_{"XDG_CONFIG_HOME"};
     App app_;
     RecordingMessageBoxPresenter boxes_;
+    StandInMainWindow window_;
 };
 
 TEST_F(Preferences, FirstStartCreatesTheFolderAndWritesTheDefaults)
 {
     // A fresh account: not even the user's configuration folder exists yet.
     ASSERT_FALSE(QFileInfo::exists(configHome_));
-    MWInstance()->SetTop(63);
-    MWInstance()->SetLeft(12);
+    window_.top = 63;
+    window_.left = 12;
 
     Locate();
     EXPECT_EQ(app_.PreferencesFileName, "MacPrefsTapelounet.txt");
@@ -243,7 +246,7 @@ TEST_F(Preferences, FirstStartCreatesTheFolderAndWritesTheDefaults)
 
     EXPECT_EQ(PrefFileLines(), (QStringList{"PrefsVersion", "6", "Ref Length", "135.00000", "Units", "0",
                                             "Langage", Str(SystemLanguage()), "Orientation", "1",
-                                            "Old MW position", Str(MWInstance()->Top()), Str(MWInstance()->Left()),
+                                            "Old MW position", Str(window_.Top()), Str(window_.Left()),
                                             "NbrRecents", "0", "-1", "CheckAtStart", "false", "1", "0",
                                             "0", "3"}));
     EXPECT_TRUE(PrefFileBytes().endsWith("3\n")); // LF line ends, no CR
@@ -356,7 +359,7 @@ TEST_F(Preferences, OlderAndNewerVersionsAreReadThroughTheirGates)
         EXPECT_EQ(LanguageCode, c.language);
         EXPECT_EQ(Difficulty, c.difficulty);
         EXPECT_EQ(LetterStyle, c.letterStyle);
-        EXPECT_EQ(MWInstance()->NbrPhrasesMax, c.phrases);
+        EXPECT_EQ(window_.NbrPhrasesMax, c.phrases);
     }
 }
 
@@ -403,7 +406,7 @@ TEST_F(Preferences, OnlyTheLineTrueTurnsTheUpdateCheckOn)
         WritePrefLines(lines);
         app_.ReadPreferences();
         EXPECT_EQ(CheckAtStart, expected);
-        EXPECT_EQ(MWInstance()->NbrPhrasesMax, 3); // read on past the update lines
+        EXPECT_EQ(window_.NbrPhrasesMax, 3); // read on past the update lines
         EXPECT_TRUE(boxes_.calls.isEmpty());
     }
 }
@@ -495,7 +498,7 @@ TEST_F(Preferences, OutOfRangeValuesTakeTheNearestAllowedValue)
         EXPECT_EQ(app_.Orientation, c.orientation);
         EXPECT_EQ(Difficulty, c.difficulty);
         EXPECT_EQ(LetterStyle, c.letterStyle);
-        EXPECT_EQ(MWInstance()->NbrPhrasesMax, c.phrases);
+        EXPECT_EQ(window_.NbrPhrasesMax, c.phrases);
     }
 }
 

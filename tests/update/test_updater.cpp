@@ -1,10 +1,10 @@
 #include "platform/Application.h"
 #include "platform/MsgBox.h"
+#include "shell/Language.h"
 #include "update/Updater.h"
 
 #include <gtest/gtest.h>
 
-extern qint32 LanguageCode;
 
 namespace {
 class UpdaterTest : public ::testing::Test {

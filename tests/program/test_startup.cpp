@@ -1,4 +1,4 @@
-#include "ShellTestFixture.h"
+#include "ProgramTestFixture.h"
 
 #include "content/GameData.h"
 #include "dialogs/PrefsDlg.h"
@@ -29,11 +29,11 @@ void WritePrefFile(const QString& path, int languageCode, int automatic)
 }
 } // namespace
 
-class StartUpTest : public ShellTest {
+class StartUpTest : public ProgramTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
+        ProgramTest::SetUp();
         SetAvailableScreenAreaForTests(QRect(0, 23, 1440, 877));
         SetSystemNameForTests(QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
     }
@@ -149,7 +149,7 @@ TEST_F(StartUpTest, WithoutAnUpdateClientTheStartShowsNoMessageAndHidesTheComman
     EXPECT_TRUE(boxes.calls.isEmpty());
 }
 
-TEST_F(ShellTest, UnhandledFailureShowsTheFatalTextAndTheProgramGoesOn)
+TEST_F(ProgramTest, UnhandledFailureShowsTheFatalTextAndTheProgramGoesOn)
 {
     for (qint32 code : {0, 1, 2}) {
         SetLanguage(code);
@@ -172,7 +172,7 @@ TEST_F(ShellTest, UnhandledFailureShowsTheFatalTextAndTheProgramGoesOn)
     EXPECT_TRUE(ran);
 }
 
-TEST_F(ShellTest, CloseRequestsAreNeverCancelled)
+TEST_F(ProgramTest, CloseRequestsAreNeverCancelled)
 {
     App* app = TheApp();
     EXPECT_FALSE(app->Event_CancelClose());

@@ -1,4 +1,4 @@
-#include "ShellTestFixture.h"
+#include "ProgramTestFixture.h"
 
 #include "content/GameData.h"
 #include "dialogs/AboutDlg.h"
@@ -121,7 +121,7 @@ void ExpectLanguage(qint32 code)
 }
 } // namespace
 
-TEST_F(ShellTest, EveryTextInEachLanguage)
+TEST_F(ProgramTest, EveryTextInEachLanguage)
 {
     for (qint32 code : {0, 1, 2, 0, 2, 1}) {
         SCOPED_TRACE(code);
@@ -135,7 +135,7 @@ TEST_F(ShellTest, EveryTextInEachLanguage)
     }
 }
 
-TEST_F(ShellTest, AboutDescriptionInEachLanguage)
+TEST_F(ProgramTest, AboutDescriptionInEachLanguage)
 {
     const QString expected[] = {
         QStringLiteral("     Tapelounet is a game to teach kids to write by typing on the keyboard of a computer words "
@@ -161,7 +161,7 @@ TEST_F(ShellTest, AboutDescriptionInEachLanguage)
     }
 }
 
-TEST_F(ShellTest, CodeOutsideTheLanguagesKeepsThePreviousTexts)
+TEST_F(ProgramTest, CodeOutsideTheLanguagesKeepsThePreviousTexts)
 {
     SetLanguage(0);
     SetLanguage(7);
@@ -172,7 +172,7 @@ TEST_F(ShellTest, CodeOutsideTheLanguagesKeepsThePreviousTexts)
     EXPECT_EQ(ControlHeight, 20);
 }
 
-TEST_F(ShellTest, FirstRunWithAnUnknownCodeLeavesTextsEmpty)
+TEST_F(ProgramTest, FirstRunWithAnUnknownCodeLeavesTextsEmpty)
 {
     // As before any run: empty texts and the design captions.
     for (const auto& t : kTexts)
@@ -194,7 +194,7 @@ TEST_F(ShellTest, FirstRunWithAnUnknownCodeLeavesTextsEmpty)
     EXPECT_EQ(ControlHeight, 20);
 }
 
-TEST_F(ShellTest, WithoutPageSetupItemEveryOtherCaptionIsSet)
+TEST_F(ProgramTest, WithoutPageSetupItemEveryOtherCaptionIsSet)
 {
     FichierMenu()->Remove(FilePrtOptions());
     SetLanguage(2);
@@ -203,7 +203,7 @@ TEST_F(ShellTest, WithoutPageSetupItemEveryOtherCaptionIsSet)
     EXPECT_EQ(CancelText, QStringLiteral("Abbrechen"));
 }
 
-TEST_F(ShellTest, AnotherMissingItemStopsTheRunWithANilObject)
+TEST_F(ProgramTest, AnotherMissingItemStopsTheRunWithANilObject)
 {
     SetLanguage(0);
     EditMenu()->Remove(EditCut());
@@ -213,7 +213,7 @@ TEST_F(ShellTest, AnotherMissingItemStopsTheRunWithANilObject)
     EXPECT_EQ(Caption("FichierMenu"), QStringLiteral("&Fichier"));
 }
 
-TEST_F(ShellTest, EveryRunRebuildsTheGameTables)
+TEST_F(ProgramTest, EveryRunRebuildsTheGameTables)
 {
     for (qint32 code : {1, 9}) {
         SetLanguage(code);

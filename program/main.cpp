@@ -3,8 +3,7 @@
 #include "platform/Application.h"
 #include "platform/SoundEngine.h"
 #include "platform/WaitGate.h"
-#include "shell/App.h"
-#include "shell/MainMenuBar.h"
+#include "program/TapelounetApp.h"
 
 #include <QTimer>
 

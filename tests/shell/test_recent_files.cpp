@@ -1,5 +1,6 @@
 #include "shell/ShellTestFixture.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFile>
 

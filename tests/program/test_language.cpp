@@ -1,4 +1,4 @@
-#include "ShellTestFixture.h"
+#include "ProgramTestFixture.h"
 
 #include "dialogs/PrefsDlg.h"
 
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-TEST_F(ShellTest, AutoLanguageReadsTheSystemConstant)
+TEST_F(ProgramTest, AutoLanguageReadsTheSystemConstant)
 {
     const struct {
         const char* constant;
@@ -20,7 +20,7 @@ TEST_F(ShellTest, AutoLanguageReadsTheSystemConstant)
     }
 }
 
-TEST_F(ShellTest, AutomaticConstantFollowsTheLocale)
+TEST_F(ProgramTest, AutomaticConstantFollowsTheLocale)
 {
     SetAutoLangageForTests(std::nullopt);
     EXPECT_EQ(kAutoLangage(QStringLiteral("fr_FR")), QStringLiteral("1"));
@@ -31,7 +31,7 @@ TEST_F(ShellTest, AutomaticConstantFollowsTheLocale)
     EXPECT_EQ(kAutoLangage(QStringLiteral("it_IT")), QStringLiteral("0"));
 }
 
-TEST_F(ShellTest, LanguagePopupRowsAndSelection)
+TEST_F(ProgramTest, LanguagePopupRowsAndSelection)
 {
     const struct {
         bool automatic;
@@ -52,7 +52,7 @@ TEST_F(ShellTest, LanguagePopupRowsAndSelection)
     }
 }
 
-TEST_F(ShellTest, ChoosingALanguageInThePopupAppliesItAtOnce)
+TEST_F(ProgramTest, ChoosingALanguageInThePopupAppliesItAtOnce)
 {
     SetLanguage(0);
     PrefsDlg* prefs = PrefsDlgInstance();

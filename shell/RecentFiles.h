@@ -1,6 +1,7 @@
 #pragma once
 // The recent-files list (kept in the main window's hidden MW.LBRecents) and
-// its File-menu submenu.
+// its File-menu submenu: part of the menu bar's model, which the preference
+// file reads and fills.
 
 #include "platform/FolderItem.h"
 

@@ -1,4 +1,4 @@
-#include "ShellTestFixture.h"
+#include "ProgramTestFixture.h"
 
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
@@ -23,7 +23,7 @@ void ChooseLanguageRow(PrefsDlg* prefs, int row)
 }
 } // namespace
 
-TEST_F(ShellTest, HelpSaysItIsNotAvailableInEachLanguage)
+TEST_F(ProgramTest, HelpSaysItIsNotAvailableInEachLanguage)
 {
     const char* expected[] = {"Help is not available for this program.",
                               "L'aide n'est pas disponible pour ce programme.",
@@ -39,7 +39,7 @@ TEST_F(ShellTest, HelpSaysItIsNotAvailableInEachLanguage)
     }
 }
 
-TEST_F(ShellTest, HomeOpensTheProductsPageOfTheLanguage)
+TEST_F(ProgramTest, HomeOpensTheProductsPageOfTheLanguage)
 {
     for (qint32 code : {0, 1, 2}) {
         SetLanguage(code);
@@ -50,7 +50,7 @@ TEST_F(ShellTest, HomeOpensTheProductsPageOfTheLanguage)
                                  kSiteAddress + "/Contents/ProductsGerman.html"}));
 }
 
-TEST_F(ShellTest, HandlerResults)
+TEST_F(ProgramTest, HandlerResults)
 {
     EXPECT_FALSE(MenuShowHideTools()->Choose());
     EXPECT_TRUE(MenuCheckUpdate()->Choose());
@@ -60,7 +60,7 @@ TEST_F(ShellTest, HandlerResults)
     EXPECT_TRUE(boxes.calls.isEmpty());
 }
 
-TEST_F(ShellTest, PreferencesCancelRestoresTheLanguageAndItsAutomaticFlag)
+TEST_F(ProgramTest, PreferencesCancelRestoresTheLanguageAndItsAutomaticFlag)
 {
     SetAutoLangageForTests(QStringLiteral("1"));
     LanguageCode = AutoLanguage();
@@ -82,7 +82,7 @@ TEST_F(ShellTest, PreferencesCancelRestoresTheLanguageAndItsAutomaticFlag)
     EXPECT_EQ(PrefFileLines(), before);
 }
 
-TEST_F(ShellTest, PreferencesOkStoresTheNewLanguageAndUpdateCheck)
+TEST_F(ProgramTest, PreferencesOkStoresTheNewLanguageAndUpdateCheck)
 {
     SetLanguage(0);
     App* app = TheApp();
@@ -113,7 +113,7 @@ TEST_F(ShellTest, PreferencesOkStoresTheNewLanguageAndUpdateCheck)
     EXPECT_TRUE(lines.contains(QStringLiteral("true")));
 }
 
-TEST_F(ShellTest, OpenAddsTheDocumentToTheRecentFiles)
+TEST_F(ProgramTest, OpenAddsTheDocumentToTheRecentFiles)
 {
     SetLanguage(0);
     QTemporaryDir documents;
@@ -137,7 +137,7 @@ TEST_F(ShellTest, OpenAddsTheDocumentToTheRecentFiles)
     EXPECT_EQ(RecentCount, 1);
 }
 
-TEST_F(ShellTest, ChoosingARecentDocument)
+TEST_F(ProgramTest, ChoosingARecentDocument)
 {
     SetLanguage(2);
     QTemporaryDir documents;
@@ -161,7 +161,7 @@ TEST_F(ShellTest, ChoosingARecentDocument)
     EXPECT_TRUE(PrefFileLines().contains(kept));
 }
 
-TEST_F(ShellTest, QuitItemAndWindowCloseEndTheProgramWithoutAQuestion)
+TEST_F(ProgramTest, QuitItemAndWindowCloseEndTheProgramWithoutAQuestion)
 {
     MenuItem* quit = MainMenuBarInstance()->FindItem(QStringLiteral("FileQuit"));
     EXPECT_TRUE(quit->Choose());

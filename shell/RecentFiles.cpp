@@ -1,11 +1,11 @@
-#include "dialogs/RecentFiles.h"
+#include "shell/RecentFiles.h"
 
-#include "game/MW.h"
 #include "platform/Exceptions.h"
 #include "platform/Menu.h"
 #include "shell/App.h"
 #include "shell/Language.h"
 #include "shell/MainMenuBar.h"
+#include "shell/MainWindowModel.h"
 
 qint32 RecentMenuIndex = 2;
 qint32 RecentCount = 0;
@@ -60,7 +60,7 @@ void WritePreferences()
 
 void EraseList()
 {
-    MWInstance()->LBRecents.DeleteAllRows();
+    MainWindowModelInstance().LBRecents.DeleteAllRows();
     RecentCount = 0;
     LastRecentIndex = -1;
     BuildRecentMenu();
@@ -103,7 +103,7 @@ void BuildRecentMenu()
     CreateRecentMenuItem(RecentMenuIndex);
     if (!RecentMenuItem)
         return;
-    const Listbox& list = MWInstance()->LBRecents;
+    const Listbox& list = MainWindowModelInstance().LBRecents;
     for (int row = 0; row < list.ListCount(); ++row) {
         const QString name = list.Cell(row, 0);
         const QString path = list.Cell(row, 1);
@@ -125,7 +125,7 @@ void BuildRecentMenu()
 void AddRecent(const FolderItem& file)
 {
     const QString name = DisplayName(file);
-    Listbox& list = MWInstance()->LBRecents;
+    Listbox& list = MainWindowModelInstance().LBRecents;
     bool known = false;
     for (int row = 0; row < list.ListCount(); ++row)
         known = known || list.Cell(row, 0) == name;
@@ -140,7 +140,7 @@ void AddRecent(const FolderItem& file)
 void RemoveRecent(const FolderItem& file)
 {
     const QString name = DisplayName(file);
-    Listbox& list = MWInstance()->LBRecents;
+    Listbox& list = MainWindowModelInstance().LBRecents;
     for (int row = 0; row < list.ListCount(); ++row) {
         if (list.Cell(row, 0) == name) {
             list.RemoveRow(row);

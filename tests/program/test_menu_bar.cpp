@@ -1,4 +1,4 @@
-#include "ShellTestFixture.h"
+#include "ProgramTestFixture.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -43,7 +43,7 @@ const Designed kDesign[] = {
 };
 } // namespace
 
-TEST_F(ShellTest, MenuBarHoldsEveryDesignedItemInPlace)
+TEST_F(ProgramTest, MenuBarHoldsEveryDesignedItemInPlace)
 {
     MainMenuBar* bar = MainMenuBarInstance();
     ASSERT_EQ(bar->Count(), 4);
@@ -69,7 +69,7 @@ TEST_F(ShellTest, MenuBarHoldsEveryDesignedItemInPlace)
     }
 }
 
-TEST_F(ShellTest, MenuBarIsBuiltOnceAndIsTheApplicationsBar)
+TEST_F(ProgramTest, MenuBarIsBuiltOnceAndIsTheApplicationsBar)
 {
     MainMenuBar* first = MainMenuBarInstance();
     EXPECT_EQ(MainMenuBarInstance(), first);
@@ -77,7 +77,7 @@ TEST_F(ShellTest, MenuBarIsBuiltOnceAndIsTheApplicationsBar)
     EXPECT_EQ(TheApp()->MenuBar, first);
 }
 
-TEST_F(ShellTest, AccessorsFindTheirItemsAndGiveNothingForMissingOnes)
+TEST_F(ProgramTest, AccessorsFindTheirItemsAndGiveNothingForMissingOnes)
 {
     const std::pair<MenuItem* (*)(), const char*> accessors[] = {
         {AideMenu, "AideMenu"}, {MenuCheckUpdate, "MenuCheckUpdate"}, {AideApropos, "AideApropos"},
@@ -101,7 +101,7 @@ TEST_F(ShellTest, AccessorsFindTheirItemsAndGiveNothingForMissingOnes)
     EXPECT_EQ(MenuOpen(), nullptr);
 }
 
-TEST_F(ShellTest, MainWindowShowsTheSameBar)
+TEST_F(ProgramTest, MainWindowShowsTheSameBar)
 {
     QMenuBar* shown = MWInstance()->menuBar();
     const QList<QAction*> menus = shown->actions();
@@ -122,7 +122,7 @@ TEST_F(ShellTest, MainWindowShowsTheSameBar)
     EXPECT_FALSE(menus[2]->isVisible());
 }
 
-TEST_F(ShellTest, EightHandlersAreBoundByName)
+TEST_F(ProgramTest, EightHandlersAreBoundByName)
 {
     for (const char* name : {"AidePreferences", "AideApropos", "FilePrtOptions", "AideHelp", "MenuShowHideTools",
                              "MenuCheckUpdate", "MenuOpen", "MenuHome"})
@@ -131,7 +131,7 @@ TEST_F(ShellTest, EightHandlersAreBoundByName)
         EXPECT_FALSE(HasMenuHandler(QString::fromUtf8(name))) << name;
 }
 
-TEST_F(ShellTest, ChoosingBrindaloueHouseRunsItsHandlerThroughTheMenu)
+TEST_F(ProgramTest, ChoosingBrindaloueHouseRunsItsHandlerThroughTheMenu)
 {
     SetLanguage(1);
     MenuItem* home = MainMenuBarInstance()->FindItem(QStringLiteral("MenuHome"));
@@ -141,7 +141,7 @@ TEST_F(ShellTest, ChoosingBrindaloueHouseRunsItsHandlerThroughTheMenu)
     EXPECT_EQ(urls, QStringList{ProductsPageAddress});
 }
 
-TEST_F(ShellTest, QuitAndHomeKeepTheirCaptionsInEveryLanguage)
+TEST_F(ProgramTest, QuitAndHomeKeepTheirCaptionsInEveryLanguage)
 {
     MenuItem* quit = MainMenuBarInstance()->FindItem(QStringLiteral("FileQuit"));
     MenuItem* home = MainMenuBarInstance()->FindItem(QStringLiteral("MenuHome"));

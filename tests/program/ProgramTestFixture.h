@@ -1,0 +1,30 @@
+#pragma once
+// ShellTest with the program's own windows: the real application object, the
+// main window and the hooks that the start-up installs.
+
+#include "game/MW.h"
+#include "program/TapelounetApp.h"
+#include "shell/ShellTestFixture.h"
+
+class ProgramTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        InstallWindowHooks();
+        MWInstance()->LBRecents.DeleteAllRows();
+        MWInstance()->NbrPhrasesMax = 3;
+        DestroyAppObjectForTests();
+        CreateAppObject();
+        BindMenuHandlers();
+        LocatePreferenceFile(*TheApp());
+        MainMenuBarInstance()->AttachTo(MWInstance()->menuBar());
+    }
+
+    void TearDown() override
+    {
+        SetSystemNameForTests(std::nullopt);
+        SetAvailableScreenAreaForTests(std::nullopt);
+        ShellTest::TearDown();
+    }
+};
