@@ -123,7 +123,7 @@ void BuildGameTables()
     qint32 k = 0;
     for (const PhraseRow& row : PhraseRows()) {
         PhraseTexts.append(row.Text());
-        (*PhraseSounds)[k] = Fetch(row.recording);
+        PhraseSounds->SetValue(k, Fetch(row.recording));
         PhraseLevels.append(row.level);
         ++k;
     }
@@ -133,10 +133,10 @@ void BuildGameTables()
 
     RewardPictures = std::make_shared<PictureDictionary>();
     for (qint32 key = 0; key < qint32(std::size(kRewardPictures)); ++key)
-        (*RewardPictures)[key] = Fetch(kRewardPictures[key]);
+        RewardPictures->SetValue(key, Fetch(kRewardPictures[key]));
 
     for (const auto& [code, getter] : kCharacterSounds)
-        (*CharSounds)[code] = Fetch(getter);
+        CharSounds->SetValue(code, Fetch(getter));
 
     LoadDemoMovie();
 }

@@ -2,6 +2,7 @@
 // The game-data module: the state the game's windows share, the game tables
 // built from the resource getters, and the demonstration movie loader.
 
+#include "platform/Dictionary.h"
 #include "platform/Picture.h"
 #include "platform/Sound.h"
 
@@ -10,13 +11,13 @@ class MoviePlayer;
 #include <QString>
 #include <QVector>
 #include <functional>
-#include <map>
 #include <memory>
 
 // Dictionaries keyed by Int32. A missing file leaves an empty value (a null
-// picture, a nullptr sound) under its key.
-using SoundDictionary = std::map<qint32, SoundRef>;
-using PictureDictionary = std::map<qint32, Picture>;
+// picture, a nullptr sound) under its key; a key that is not there raises
+// KeyNotFoundException when it is read.
+using SoundDictionary = Dictionary<qint32, SoundRef>;
+using PictureDictionary = Dictionary<qint32, Picture>;
 
 extern QVector<QString> PhraseTexts;
 extern QVector<qint32> PhraseLevels;

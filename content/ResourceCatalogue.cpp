@@ -85,7 +85,7 @@ FolderItem ResourcesFolder()
 void ReleaseResourceSounds()
 {
 #define RESOURCE_PICTURE(getter, file)
-#define RESOURCE_SOUND(getter, file) gSlot_##getter.cache.reset();
+#define RESOURCE_SOUND(getter, file) gSlot_##getter.cache = nullptr;
 #include "content/ResourceList.def"
 #undef RESOURCE_PICTURE
 #undef RESOURCE_SOUND

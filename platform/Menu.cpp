@@ -1,5 +1,7 @@
 #include "platform/Menu.h"
 
+#include "platform/WaitGate.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QMap>
@@ -50,9 +52,19 @@ MenuItem::MenuItem(Kind kind)
     // The choice runs from the event loop once the menu has closed: a handler
     // may open modal windows or rebuild this very menu.
     auto alive = std::weak_ptr<bool>(alive_);
+    // A command chosen while the game waits runs once the waits are over;
+    // quitting runs at once.
     QObject::connect(action_, &QAction::triggered, action_, [this, alive] {
-        if (!alive.expired())
+        if (alive.expired())
+            return;
+        if (kind_ == Kind::Quit) {
             Choose();
+            return;
+        }
+        WaitGate::RunAfterWaits([this, alive] {
+            if (!alive.expired())
+                Choose();
+        });
     }, Qt::QueuedConnection);
 }
 

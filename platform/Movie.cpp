@@ -152,7 +152,10 @@ MovieRef OpenAsMovie(const FolderItem& item)
 
 MoviePlayer::MoviePlayer(QWidget* parent)
     : QWidget(parent)
+    , watch_(new QTimer(this))
 {
+    watch_->setInterval(kWatchIntervalMs);
+    connect(watch_, &QTimer::timeout, this, [this] { CheckProgress(); });
     QPointer<MoviePlayer> self(this);
     OnQuitting([self] {
         if (self)
@@ -176,7 +179,6 @@ void MoviePlayer::CreatePlayer()
     player_ = new QMediaPlayer(this);
     output_ = new QAudioOutput(this);
     sink_ = new QVideoSink(this);
-    watch_ = new QTimer(this);
     player_->setAudioOutput(output_);
     player_->setVideoSink(sink_);
     output_->setVolume(volume_ / 100.0f);
@@ -196,8 +198,6 @@ void MoviePlayer::CreatePlayer()
         if (playing_ && error != QMediaPlayer::NoError)
             Finish();
     });
-    watch_->setInterval(kWatchIntervalMs);
-    connect(watch_, &QTimer::timeout, this, [this] { CheckProgress(); });
 }
 
 void MoviePlayer::Play()
@@ -228,8 +228,7 @@ void MoviePlayer::Stop()
     playing_ = false;
     if (watch_)
         watch_->stop();
-    if (player_)
-        player_->stop();
+    ReleasePlayer();
     frame_ = QVideoFrame();
     if (wasPlaying)
         update();
@@ -239,7 +238,29 @@ void MoviePlayer::Finish()
 {
     playing_ = false;
     watch_->stop();
+    // The pipeline (its decoders and threads) goes as soon as the player's
+    // own signal is over; the next Play builds it again.
+    QTimer::singleShot(0, this, [this] {
+        if (!playing_)
+            ReleasePlayer();
+    });
     emit Ended();
+}
+
+void MoviePlayer::ReleasePlayer()
+{
+    if (!player_)
+        return;
+    player_->disconnect(this);
+    sink_->disconnect(this);
+    // Deleting the player stops it, in every state.
+    delete player_;
+    delete sink_;
+    delete output_;
+    player_ = nullptr;
+    sink_ = nullptr;
+    output_ = nullptr;
+    loaded_.clear();
 }
 
 void MoviePlayer::CheckProgress()
@@ -252,10 +273,8 @@ void MoviePlayer::CheckProgress()
         stalledChecks_ = 0;
         return;
     }
-    if (++stalledChecks_ >= kStallChecks) {
-        player_->stop();
+    if (++stalledChecks_ >= kStallChecks)
         Finish();
-    }
 }
 
 void MoviePlayer::SetVolume(int volume)

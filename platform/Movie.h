@@ -41,8 +41,9 @@ MovieRef OpenAsMovie(const FolderItem& item);
 
 // A control that shows a Movie: its picture drawn to fit the control (with
 // its proportions kept) and its sound played. Nothing is decoded until Play:
-// the media player is made on the first Play, so that a player that never
-// plays costs nothing.
+// the media pipeline is made by Play and released again by Stop and at the
+// movie's end, so that a player that is not playing costs nothing (the
+// pipeline holds some 100 MB and 25 threads).
 class MoviePlayer : public QWidget {
     Q_OBJECT
 public:
@@ -69,8 +70,12 @@ public:
     int Volume() const { return volume_; }
     void SetVolume(int volume);
 
-    // The position in the movie in milliseconds (0 before it has played).
+    // The position in the movie in milliseconds (0 while no pipeline exists:
+    // before it has played, after Stop and after its end).
     qint64 Position() const;
+    // True while the media pipeline exists (from Play until shortly after the
+    // movie stops or ends).
+    bool HasPipeline() const { return player_ != nullptr; }
 
 signals:
     // The movie has played to its end, or its playback failed.
@@ -81,6 +86,7 @@ protected:
 
 private:
     void CreatePlayer();
+    void ReleasePlayer();
     void Finish();
     void CheckProgress();
 

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-std::shared_ptr<Sound> Sound::Open(const QString& path)
+SoundRef Sound::Open(const QString& path)
 {
     // Only a look at the file: decoding waits until it is played.
     const QFileInfo info(path);

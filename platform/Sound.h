@@ -1,8 +1,12 @@
 #pragma once
+#include "platform/Exceptions.h"
+
 #include <QString>
+#include <cstddef>
 #include <memory>
 
 class SoundEngine;
+class SoundRef;
 
 // A cheap handle on one sound file, as the game's code knows it: Play,
 // PlayLooping, Stop, IsPlaying and Volume. An idle handle holds no decoder or
@@ -13,16 +17,18 @@ public:
     // A handle on the file at path, or nullptr when the file does not exist
     // or cannot be read. A file that exists but does not decode gives a
     // handle whose playback ends at once (IsPlaying turns false).
-    static std::shared_ptr<Sound> Open(const QString& path);
+    static SoundRef Open(const QString& path);
 
     ~Sound();
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
     // Plays the file once from its start (again from the start when it was
-    // already playing). Does nothing while the program is quitting.
+    // already playing). A sound that is looping keeps looping. Does nothing
+    // while the program is quitting.
     void Play();
-    // Plays the file over and over until Stop.
+    // Plays the file over and over until Stop, on the voice kept for looping
+    // sounds when that voice is free.
     void PlayLooping();
     void Stop();
     // True from Play until the end of the file, Stop or a playback error.
@@ -34,15 +40,50 @@ public:
 
     QString Path() const;
 
+    // True while a wait (WaitWhilePlaying) is on this sound: the engine then
+    // never takes its player away for another sound.
+    bool IsAwaited() const { return waiters_ > 0; }
+
 private:
     explicit Sound(const QString& path);
     friend class SoundEngine;
+    friend void WaitWhilePlaying(const SoundRef& sound);
 
     QString path_;
     int volume_ = 100;
     bool playing_ = false;
     bool looping_ = false;
     int voice_ = -1; // index of the lent player in the engine, -1 when idle
+    int waiters_ = 0; // waits running on this sound
 };
 
-using SoundRef = std::shared_ptr<Sound>;
+// A shared handle on a Sound that may hold nothing, as the framework's sound
+// variables do: calling through an empty one (sound->Play()) raises
+// NilObjectException instead of crashing, so that the game's roads that beep
+// or abandon a phrase on a missing sound can catch it.
+class SoundRef {
+public:
+    SoundRef() = default;
+    SoundRef(std::nullptr_t) {}
+    SoundRef(std::shared_ptr<Sound> sound) : sound_(std::move(sound)) {}
+
+    Sound* operator->() const { return &Checked(); }
+    Sound& operator*() const { return Checked(); }
+    explicit operator bool() const { return bool(sound_); }
+    Sound* get() const { return sound_.get(); }
+    const std::shared_ptr<Sound>& shared() const { return sound_; }
+    void reset() { sound_.reset(); }
+
+    friend bool operator==(const SoundRef& a, const SoundRef& b) { return a.sound_ == b.sound_; }
+    friend bool operator==(const SoundRef& a, std::nullptr_t) { return !a.sound_; }
+
+private:
+    Sound& Checked() const
+    {
+        if (!sound_)
+            throw NilObjectException(QStringLiteral("No sound"));
+        return *sound_;
+    }
+
+    std::shared_ptr<Sound> sound_;
+};

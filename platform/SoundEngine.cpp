@@ -11,6 +11,8 @@
 
 namespace {
 constexpr int kMusicVoice = 0;
+// The voice that keeps the warm file (the typing click) loaded.
+constexpr int kWarmVoice = 1;
 // An end of file reported before this position (ms) is a false end.
 constexpr qint64 kFalseEndBeforeMs = 10;
 // A playing sound whose position has not moved for this many checks (half a
@@ -46,23 +48,25 @@ SoundEngine::SoundEngine()
 
 void SoundEngine::WarmUp(const QString& path)
 {
-    QTimer::singleShot(0, this, [this, path] {
-        if (IsQuitting())
-            return;
-        // Any effect player made since: the pool is already warm.
-        for (int v = 1; v <= kEffectVoices; ++v) {
-            if (voices_[v].player)
-                return;
-        }
-        const int voice = 1;
-        CreatePlayer(voice);
-        if (!path.isEmpty() && QFileInfo(path).isFile()) {
-            // Loading the file prerolls the pipeline: the decoders and the
-            // audio sink are opened now rather than on the first Play.
-            voices_[voice].player->setSource(UrlOf(path));
-            voices_[voice].loaded = path;
-        }
-    });
+    QTimer::singleShot(0, this, [this, path] { WarmUpNow(path); });
+}
+
+void SoundEngine::WarmUpNow(const QString& path)
+{
+    if (IsQuitting())
+        return;
+    if (!path.isEmpty())
+        warmPath_ = path;
+    // The warm voice already has a player: the pool is warm.
+    if (voices_[kWarmVoice].player)
+        return;
+    CreatePlayer(kWarmVoice);
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        // Loading the file prerolls the pipeline: the decoders and the
+        // audio sink are opened now rather than on the first Play.
+        voices_[kWarmVoice].player->setSource(UrlOf(path));
+        voices_[kWarmVoice].loaded = path;
+    }
 }
 
 void SoundEngine::Shutdown()
@@ -71,6 +75,7 @@ void SoundEngine::Shutdown()
     for (int v = 0; v < int(voices_.size()); ++v)
         DeletePlayer(v);
     watch_.stop();
+    warmPath_.clear();
 }
 
 void SoundEngine::StopAll()
@@ -111,8 +116,14 @@ void SoundEngine::Play(Sound& sound, bool looping)
         return;
     }
 
+    if (!looping && sound.looping_ && sound.playing_)
+        return; // a looping sound asked to play keeps looping
+    if (looping && sound.voice_ > kMusicVoice && !voices_[kMusicVoice].owner)
+        Stop(sound); // back to the voice kept for looping sounds
     const bool restart = sound.voice_ >= 0;
-    const int v = restart ? sound.voice_ : ChooseVoice(sound.path_, looping);
+    int v = restart ? sound.voice_ : ChooseVoice(sound.path_, looping);
+    if (v < 0)
+        v = LendExtraVoice();
     Voice& voice = voices_[v];
     if (voice.owner && voice.owner != &sound) {
         // Taken from the sound that has played longest.
@@ -174,6 +185,7 @@ void SoundEngine::Stop(Sound& sound)
     voice.retrying = false;
     voice.lastUsed = clock_.elapsed();
     Silence(v);
+    ReleaseExtraVoice(v);
 }
 
 void SoundEngine::ApplyVolume(Sound& sound)
@@ -188,38 +200,51 @@ int SoundEngine::ChooseVoice(const QString& path, bool looping) const
     const auto isEmpty = [this](int v) {
         return !voices_[v].player || voices_[v].broken || voices_[v].loaded.isEmpty();
     };
+    const bool warm = !warmPath_.isEmpty() && path == warmPath_;
+    // The voices this sound may take while they are free: the effect voices,
+    // but the warm one only for its own file.
+    const auto mayTake = [&](int v) { return v != kWarmVoice || warmPath_.isEmpty() || warm; };
 
     if (looping && isFree(kMusicVoice))
         return kMusicVoice;
+    if (warm && isFree(kWarmVoice))
+        return kWarmVoice;
     for (int v = 1; v <= kEffectVoices; ++v) {
-        if (isFree(v) && !isEmpty(v) && voices_[v].loaded == path)
+        if (mayTake(v) && isFree(v) && !isEmpty(v) && voices_[v].loaded == path)
             return v;
     }
     // Existing players first, then new ones: a player with no file yet.
     for (int v = 1; v <= kEffectVoices; ++v) {
-        if (isFree(v) && voices_[v].player && isEmpty(v))
+        if (mayTake(v) && isFree(v) && voices_[v].player && isEmpty(v))
             return v;
     }
     for (int v = 1; v <= kEffectVoices; ++v) {
-        if (isFree(v) && isEmpty(v))
+        if (mayTake(v) && isFree(v) && isEmpty(v))
             return v;
     }
     int best = -1;
     for (int v = 1; v <= kEffectVoices; ++v) {
-        if (isFree(v) && (best < 0 || voices_[v].lastUsed < voices_[best].lastUsed))
+        if (mayTake(v) && isFree(v) && (best < 0 || voices_[v].lastUsed < voices_[best].lastUsed))
             best = v;
     }
     if (best >= 0)
         return best;
+    // The warm voice rather than cutting a sound short.
+    if (isFree(kWarmVoice))
+        return kWarmVoice;
 
     // Every voice is busy: take the one playing for longest, sparing looping
-    // sounds while a one-shot sound can give way.
-    for (int v = 1; v <= kEffectVoices; ++v) {
+    // sounds while a one-shot sound can give way, and never a sound that a
+    // wait is on.
+    for (int v = 1; v < int(voices_.size()); ++v) {
+        const Sound* owner = voices_[v].owner;
+        if (!owner || owner->IsAwaited())
+            continue;
         if (best < 0) {
             best = v;
             continue;
         }
-        const bool loops = voices_[v].owner->looping_;
+        const bool loops = owner->looping_;
         const bool bestLoops = voices_[best].owner->looping_;
         if (loops != bestLoops) {
             if (bestLoops)
@@ -228,7 +253,29 @@ int SoundEngine::ChooseVoice(const QString& path, bool looping) const
             best = v;
         }
     }
-    return best;
+    return best; // -1: a further voice must be lent
+}
+
+int SoundEngine::LendExtraVoice()
+{
+    for (int v = kMaxPlayers; v < int(voices_.size()); ++v) {
+        if (!voices_[v].owner && !voices_[v].player)
+            return v;
+    }
+    voices_.emplace_back();
+    return int(voices_.size()) - 1;
+}
+
+void SoundEngine::ReleaseExtraVoice(int v)
+{
+    if (v < kMaxPlayers)
+        return;
+    // Not from inside the player's own signal; only while it is still free.
+    const quint64 lending = voices_[v].lending;
+    QTimer::singleShot(0, this, [this, v, lending] {
+        if (v < int(voices_.size()) && !voices_[v].owner && voices_[v].lending == lending)
+            DeletePlayer(v);
+    });
 }
 
 bool SoundEngine::IsStarting(const QMediaPlayer* player)
@@ -377,6 +424,7 @@ void SoundEngine::Finish(int v)
     ++voice.lending;
     voice.retrying = false;
     voice.lastUsed = clock_.elapsed();
+    ReleaseExtraVoice(v);
 }
 
 void SoundEngine::Fail(int v)

@@ -15,18 +15,26 @@ class Sound;
 // Voice 0 is kept for looping sounds (the background music); voices 1 to
 // kEffectVoices play the rest. Players are created on demand and kept: an idle
 // voice keeps the last file it played loaded, so that playing that file again
-// (the typing click) only restarts a ready pipeline instead of building one.
+// only restarts a ready pipeline instead of building one. Voice 1 is the warm
+// voice: once WarmUp names a file (the typing click), other files take it only
+// when no other voice is free, so that file always starts at once.
 //
 // A sound to play gets, in this order:
-//  1. the voice it already holds (Play on a playing sound restarts it);
-//  2. for a looping sound, voice 0 when it is free;
+//  1. the voice it already holds (Play on a playing sound restarts it; a
+//     looping sound moves back to voice 0 when that is free);
+//  2. for a looping sound, voice 0 when it is free; for the warm file, the
+//     warm voice when it is free;
 //  3. a free voice that last played the same file;
 //  4. a free voice with no file loaded yet, or a new voice while there are
 //     fewer than kEffectVoices;
-//  5. the free voice left unused for longest (it loads the new file);
+//  5. the free voice left unused for longest (it loads the new file), then
+//     the warm voice;
 //  6. when every voice is busy, the voice whose sound has been playing for
 //     longest, one-shot sounds before looping ones: that sound stops and its
-//     IsPlaying turns false.
+//     IsPlaying turns false. A sound that a wait is on (Sound::IsAwaited) is
+//     never taken;
+//  7. when every busy sound is awaited, a further voice lent for this sound
+//     alone: its player goes once the sound ends.
 //
 // Ways around Qt 6.4's GStreamer player, all seen on this platform:
 //  - A player that reports an error is dropped (a failed pipeline stalls for
@@ -52,11 +60,14 @@ public:
 
     static SoundEngine& Instance();
 
-    // Gets the first player ready so that the first sound starts as quickly
-    // as the later ones: creates it and, when a path is given, loads that file
-    // (which also loads its decoders), ready to be played. Returns at once: the
-    // work runs from the event loop, so call it once the main window is shown.
+    // Gets the warm voice's player ready so that the first sound starts as
+    // quickly as the later ones: creates it and, when a path is given, loads
+    // that file (which also loads its decoders), ready to be played, and keeps
+    // it loaded from then on. WarmUp returns at once and does the work from
+    // the event loop; WarmUpNow does it at once (about a tenth of a second:
+    // call it once the window has painted, before the first sound).
     void WarmUp(const QString& path = QString());
+    void WarmUpNow(const QString& path = QString());
 
     // Stops every sound and deletes every player. Call it before the
     // application object is destroyed; calling it again does nothing. Sounds
@@ -97,7 +108,12 @@ private:
     void Stop(Sound& sound);
     void ApplyVolume(Sound& sound);
 
+    // The voice for a sound to play; -1 when every voice is busy with an
+    // awaited sound.
     int ChooseVoice(const QString& path, bool looping) const;
+    int LendExtraVoice();
+    // A lent voice's player goes once its sound is over.
+    void ReleaseExtraVoice(int voice);
     static bool IsStarting(const QMediaPlayer* player);
     void Rewind(int voice);
     void Reload(int voice);
@@ -112,6 +128,7 @@ private:
     void CheckVoices();
 
     std::vector<Voice> voices_;
+    QString warmPath_;
     QElapsedTimer clock_;
     QTimer watch_; // checks the busy voices while any sound plays
 };

@@ -6,7 +6,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -18,8 +21,8 @@ namespace {
 
 constexpr qint64 kNsPerSecond = 1'000'000'000;
 constexpr qint64 kTicksPerSecond = 60;
-// How often a wait on a sound asks it whether it still plays.
-constexpr int kSoundPollMs = 10;
+// How often a wait on a sound or a window asks whether it is over.
+constexpr int kPollMs = 10;
 // The longest single sleep of a timer (a very long wait re-arms it).
 constexpr qint64 kMaxTimerMs = 60 * 60 * 1000;
 
@@ -140,12 +143,39 @@ void WaitWhilePlaying(const SoundRef& sound)
     if (!sound)
         return;
     // Our own reference: the caller's may be reassigned by a handler that
-    // runs during the wait.
-    RunWait([playing = sound]() -> qint64 { return playing->IsPlaying() ? kSoundPollMs : -1; },
+    // runs during the wait. While the wait runs, the sound is marked as
+    // awaited, so that the sound engine never gives its player to another.
+    const SoundRef playing = sound;
+    struct Awaiting {
+        Sound& sound;
+        explicit Awaiting(Sound& s) : sound(s) { ++sound.waiters_; }
+        ~Awaiting() { --sound.waiters_; }
+    } awaiting(*playing);
+    RunWait([&playing]() -> qint64 { return playing->IsPlaying() ? kPollMs : -1; },
             Qt::CoarseTimer);
 }
 
 int WaitDepth()
 {
     return int(RunningLoops().size());
+}
+
+void WaitUntilShown(QWidget* window, int maxTicks)
+{
+    if (!window || !window->isVisible())
+        return;
+    QPointer<QWidget> shown(window);
+    const qint64 deadline = Clock().nsecsElapsed() + qint64(std::max(maxTicks, 0)) * kNsPerSecond / kTicksPerSecond;
+    const auto exposed = [&shown] {
+        return !shown || !shown->isVisible() || (shown->windowHandle() && shown->windowHandle()->isExposed());
+    };
+    RunWait(
+        [&]() -> qint64 {
+            if (exposed() || Clock().nsecsElapsed() >= deadline)
+                return -1;
+            return kPollMs;
+        },
+        Qt::CoarseTimer);
+    if (shown && shown->isVisible() && !IsQuitting())
+        shown->repaint();
 }

@@ -3,6 +3,8 @@
 
 #include <QtGlobal>
 
+class QWidget;
+
 // The game's clock and its two waits.
 //
 // A wait runs a nested event loop on the main thread that sleeps between
@@ -25,3 +27,8 @@ void WaitWhilePlaying(const SoundRef& sound);
 
 // How many waits are running (nested ones included).
 int WaitDepth();
+
+// Returns once window is on screen and painted: a wait (as WaitTicks) until
+// the window system has exposed it, then one paint done at once. Gives up
+// after maxTicks; at once when the window is hidden.
+void WaitUntilShown(QWidget* window, int maxTicks);

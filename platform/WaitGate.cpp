@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QResizeEvent>
@@ -33,7 +34,6 @@ Kind KindOf(QEvent::Type type)
     switch (type) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-    case QEvent::Shortcut:
     case QEvent::InputMethod:
         return Kind::Key;
     case QEvent::MouseButtonPress:
@@ -118,10 +118,34 @@ std::unique_ptr<QEvent> CopyOf(const QEvent* event)
     return copy;
 }
 
+// An input event to deliver later, or a command to run in its turn.
 struct HeldEvent {
     QPointer<QObject> receiver;
     std::unique_ptr<QEvent> event;
+    std::function<void()> command;
 };
+
+// A picture button of the main window, with its hover state: the last enter
+// or leave that Qt sent it, and the last that it was given.
+struct Button {
+    QPointer<QWidget> widget;
+    bool pointerOver = false;
+    bool shownOver = false;
+};
+
+bool IsPointerPress(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+        || type == QEvent::MouseButtonDblClick;
+}
+
+bool IsInMenuBar(QObject* receiver)
+{
+    for (QObject* o = receiver; o && o->isWidgetType(); o = o->parent())
+        if (qobject_cast<QMenuBar*>(o))
+            return true;
+    return false;
+}
 
 class Gate : public QObject {
 public:
@@ -129,7 +153,11 @@ public:
     QPointer<QWidget> inputField;
     std::function<bool()> deliverAtOnce;
     QPointer<QWidget> focusSink;
-    std::vector<QPointer<QWidget>> heldWidgets;
+    std::vector<Button> buttons;
+    QPointer<QWidget> quitButton;
+    // Sending the enter or leave that brings a button's hover state up to
+    // date: not news from Qt about the pointer.
+    bool syncingHover = false;
 
     std::deque<HeldEvent> held;
     bool resizePending = false;
@@ -190,7 +218,7 @@ public:
             Drop();
             return;
         }
-        if (!Pending())
+        if (!Pending() && !HoverOutOfDate())
             return;
         if (QThread::currentThread()->loopLevel() > baseLoopLevel) {
             retry.start(kReplayRetryMs);
@@ -216,11 +244,64 @@ public:
                 break;
             HeldEvent next = std::move(held.front());
             held.pop_front();
-            if (next.receiver)
+            if (next.command)
+                next.command();
+            else if (next.receiver)
                 QCoreApplication::instance()->notify(next.receiver, next.event.get());
         }
-        if (IsQuitting())
+        if (IsQuitting()) {
             Drop();
+            return;
+        }
+        SyncHover();
+    }
+
+    Button* ButtonFor(QObject* receiver)
+    {
+        for (Button& button : buttons)
+            if (button.widget && button.widget == receiver)
+                return &button;
+        return nullptr;
+    }
+
+    bool IsButton(QObject* receiver) const
+    {
+        if (!receiver || !receiver->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(receiver);
+        return std::any_of(buttons.begin(), buttons.end(),
+                           [widget](const Button& button) { return IsPartOf(widget, button.widget); });
+    }
+
+    bool HoverOutOfDate() const
+    {
+        return std::any_of(buttons.begin(), buttons.end(), [](const Button& button) {
+            return button.widget && button.pointerOver != button.shownOver;
+        });
+    }
+
+    // Gives each button the enter or leave it missed while a wait ran, so
+    // that its hover state matches where the pointer is.
+    void SyncHover()
+    {
+        struct Syncing {
+            bool& flag;
+            explicit Syncing(bool& f) : flag(f) { flag = true; }
+            ~Syncing() { flag = false; }
+        } scope(syncingHover);
+        for (size_t i = 0; i < buttons.size() && !IsQuitting(); ++i) {
+            QPointer<QWidget> widget = buttons[i].widget;
+            if (!widget || buttons[i].pointerOver == buttons[i].shownOver)
+                continue;
+            if (buttons[i].pointerOver) {
+                const QPointF local = QRectF(widget->rect()).center();
+                QEnterEvent enter(local, widget->mapTo(widget->window(), local), widget->mapToGlobal(local));
+                QCoreApplication::sendEvent(widget, &enter);
+            } else {
+                QEvent leave(QEvent::Leave);
+                QCoreApplication::sendEvent(widget, &leave);
+            }
+        }
     }
 
     bool Hold(QObject* receiver, QEvent* event)
@@ -230,11 +311,11 @@ public:
         event->accept();
         if (IsQuitting())
             return true;
-        if (event->type() == QEvent::MouseMove && !held.empty()
+        if (event->type() == QEvent::MouseMove && !held.empty() && held.back().event
             && held.back().event->type() == QEvent::MouseMove && held.back().receiver == receiver) {
             held.back().event = CopyOf(event);
         } else {
-            held.push_back({receiver, CopyOf(event)});
+            held.push_back({receiver, CopyOf(event), {}});
         }
         if (WaitDepth() == 0)
             PostReplay();
@@ -290,16 +371,6 @@ public:
         return Hold(receiver, event);
     }
 
-    bool IsHeldWidget(QObject* receiver) const
-    {
-        if (!receiver->isWidgetType())
-            return false;
-        auto* widget = static_cast<QWidget*>(receiver);
-        return std::any_of(heldWidgets.begin(), heldWidgets.end(), [widget](const auto& held) {
-            return IsPartOf(widget, held);
-        });
-    }
-
     void WatchMainWindow(QEvent::Type type)
     {
         switch (type) {
@@ -336,21 +407,54 @@ public:
         if (mainWindow && receiver == mainWindow)
             WatchMainWindow(type);
 
-        if (WaitDepth() == 0 && (replaying || !Pending()))
-            return false;
+        const Kind kind = KindOf(type);
+        if (kind == Kind::EnterLeave && !syncingHover) {
+            if (Button* button = ButtonFor(receiver))
+                button->pointerOver = type == QEvent::Enter;
+        }
 
-        switch (KindOf(type)) {
+        if (WaitDepth() == 0 && (replaying || !Pending())) {
+            if (kind == Kind::EnterLeave) {
+                if (Button* button = ButtonFor(receiver))
+                    button->shownOver = type == QEvent::Enter;
+            }
+            return false;
+        }
+
+        switch (kind) {
         case Kind::Key:
             return FilterKey(receiver, event);
-        case Kind::Pointer:
+        case Kind::Pointer: {
             // An open popup (a menu) takes the pointer wherever it goes.
-            if (QApplication::activePopupWidget())
+            if (QApplication::activePopupWidget() || !AimedAtMainWindow(receiver))
                 return false;
-            return AimedAtMainWindow(receiver) ? Hold(receiver, event) : false;
+            QWidget* target = PointerTarget(receiver, event);
+            // The menu bar opens its menus: a command chosen there waits for
+            // the waits to end by itself (RunAfterWaits).
+            if (IsInMenuBar(target))
+                return false;
+            // Quitting is never held.
+            if (IsPartOf(target, quitButton) && IsPointerPress(type))
+                return false;
+            // A picture button does nothing while the game speaks.
+            if (WaitDepth() > 0 && IsButton(target)) {
+                event->accept();
+                return true;
+            }
+            return Hold(receiver, event);
+        }
         case Kind::EnterLeave:
-            return IsHeldWidget(receiver) ? Hold(receiver, event) : false;
+            if (!IsButton(receiver))
+                return false;
+            if (WaitDepth() > 0) {
+                // Caught up with once the waits are over (SyncHover).
+                return true;
+            }
+            return Hold(receiver, event);
         case Kind::Resize:
-            if (!mainWindow || receiver != mainWindow)
+            // The program's own resizes take effect at once; the window
+            // system's wait for the game.
+            if (!mainWindow || receiver != mainWindow || !event->spontaneous())
                 return false;
             if (!IsQuitting() && !resizePending) {
                 resizePending = true;
@@ -363,6 +467,34 @@ public:
             return false;
         }
         return false;
+    }
+
+    // The widget a pointer event is for: the widget it was sent to, or, for
+    // an event that the window system gives the main window's window, the
+    // widget under its position.
+    QWidget* PointerTarget(QObject* receiver, QEvent* event) const
+    {
+        if (receiver->isWidgetType())
+            return static_cast<QWidget*>(receiver);
+        QWidget* top = mainWindow ? mainWindow->window() : nullptr;
+        if (!top || !event->isSinglePointEvent())
+            return top;
+        const QPoint at = static_cast<QSinglePointEvent*>(event)->position().toPoint();
+        QWidget* child = top->childAt(at);
+        return child ? child : top;
+    }
+
+    void RunAfterWaits(std::function<void()> command)
+    {
+        if (WaitDepth() == 0 && !Pending() && !replaying) {
+            command();
+            return;
+        }
+        if (IsQuitting())
+            return;
+        held.push_back({nullptr, nullptr, std::move(command)});
+        if (WaitDepth() == 0)
+            PostReplay();
     }
 };
 
@@ -408,17 +540,36 @@ void WaitGate::SetFocusSink(QWidget* sink)
         gate->focusSink = sink;
 }
 
-void WaitGate::AddHeldWidget(QWidget* widget)
+void WaitGate::AddButton(QWidget* button)
 {
     Gate* gate = TheGate();
-    if (!gate || !widget)
+    if (!gate || !button)
         return;
-    auto& list = gate->heldWidgets;
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [](const QPointer<QWidget>& held) { return held.isNull(); }),
+    auto& list = gate->buttons;
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Button& b) { return b.widget.isNull(); }),
                list.end());
-    if (std::find(list.begin(), list.end(), widget) == list.end())
-        list.emplace_back(widget);
+    if (!gate->ButtonFor(button)) {
+        const bool over = button->underMouse();
+        list.push_back({button, over, over});
+    }
+}
+
+void WaitGate::SetQuitButton(QWidget* button)
+{
+    if (Gate* gate = TheGate()) {
+        gate->quitButton = button;
+        AddButton(button);
+    }
+}
+
+void WaitGate::RunAfterWaits(std::function<void()> command)
+{
+    if (!command)
+        return;
+    if (Gate* gate = TheGate())
+        gate->RunAfterWaits(std::move(command));
+    else
+        command();
 }
 
 int WaitGate::HeldCount()
@@ -434,7 +585,8 @@ void WaitGate::ResetForTests()
         gate->inputField = nullptr;
         gate->deliverAtOnce = nullptr;
         gate->focusSink = nullptr;
-        gate->heldWidgets.clear();
+        gate->buttons.clear();
+        gate->quitButton = nullptr;
         gate->closeSeen = false;
         gate->Drop();
     }
@@ -449,6 +601,6 @@ void WaitGate::OutermostWaitStarted()
 void WaitGate::OutermostWaitEnded()
 {
     Gate* gate = TheGate();
-    if (gate && gate->Pending() && !gate->replaying)
+    if (gate && (gate->Pending() || gate->HoverOutOfDate()) && !gate->replaying)
         gate->PostReplay();
 }

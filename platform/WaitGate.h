@@ -8,30 +8,43 @@ class QWidget;
 // The gate is an application event filter; it stands aside while no wait runs
 // and nothing is held. While a wait runs (and until what it held is replayed):
 //  - paint, timer, media, socket, deferred-delete, update-request, queued
-//    signal and window-system events (expose, move, show, hide, activation,
-//    focus, close) are delivered;
-//  - keys aimed at the input field are delivered at once while its
-//    deliverAtOnce() is true (the field's own handler throws them away or
-//    undoes them);
+//    signal, shortcut and window-system events (expose, move, show, hide,
+//    activation, focus, close) are delivered;
+//  - key and input-method events aimed at the input field are delivered at
+//    once while its deliverAtOnce() is true (the field blocked or locked: its
+//    own handler throws them away or undoes them);
 //  - keys while the focus rests on the focus sink are dropped;
-//  - every other key and mouse input aimed at the main window (the open input
-//    field, the picture buttons, the menu bar, other controls, shortcuts) and
-//    the mouse presses, releases, double-clicks and enter/leave events on the
-//    held widgets are held; so are the main window's resizes, coalesced into
-//    one resize to its final size;
+//  - keys typed into the open input field, and every other key and mouse
+//    input aimed at the main window, are held (the child's type-ahead);
+//  - a mouse press, release or double-click (and any other pointer input) on
+//    a picture button (AddButton, the start button among them) is dropped:
+//    the button does nothing while the game speaks. Its enter and leave
+//    events are dropped too; once the outermost wait has ended, each button
+//    gets the one enter or leave that makes its hover state match where the
+//    pointer is;
+//  - the quit button's presses are delivered at once (SetQuitButton);
+//  - the main window's menu bar and its menus take the pointer: a menu opens
+//    during a wait, and the command chosen in it (by mouse or by its
+//    shortcut) runs after the outermost wait has ended (RunAfterWaits), the
+//    quit command excepted, which runs at once;
+//  - resizes of the main window that come from the window system are held,
+//    coalesced into one resize to its final size; the program's own resizes
+//    take effect at once;
 //  - input aimed at any other top-level window (a modal window runs its own
 //    loop), and the pointer while a popup menu is open, is delivered.
-// Held events are replayed in order, the coalesced resize first, once the
-// outermost wait has ended and the event handler that ran it has returned to
-// the event loop that called it, so that the child's input queued while the
-// game speaks is handled after the game's own code, as if it had been typed
-// then. Until the queue is empty, new input aimed at the main window joins it.
+// Held events and commands are replayed in order, the coalesced resize first,
+// once the outermost wait has ended and the event handler that ran it has
+// returned to the event loop that called it, so that the child's input queued
+// while the game speaks is handled after the game's own code, as if it had
+// been typed then. Until the queue is empty, new input aimed at the main
+// window joins it.
 //
 // Quitting: a Quit event sent to the application (QCoreApplication::quit, the
 // last window closed), the main window's accepted close (which also asks the
 // application to quit), or QCoreApplication::exit while a wait runs marks the
 // program as quitting (SetQuitting): every wait ends at once and the held
-// events are dropped.
+// events and commands are dropped. Every way to quit (the close box, the Quit
+// item and its shortcut, the quit button) therefore works at any moment.
 //
 // Widgets are watched through QPointer: a destroyed widget is forgotten.
 class WaitGate {
@@ -43,11 +56,17 @@ public:
     static void SetInputField(QWidget* field, std::function<bool()> deliverAtOnce);
     // The widget that takes the focus when keys must go nowhere.
     static void SetFocusSink(QWidget* sink);
-    // A picture button of the main window: its enter/leave events are held too.
-    static void AddHeldWidget(QWidget* widget);
+    // A picture button of the main window (or its start button).
+    static void AddButton(QWidget* button);
+    // The main window's quit button (also a picture button).
+    static void SetQuitButton(QWidget* button);
+    // Runs command at once when no wait runs and nothing is held; otherwise
+    // after the outermost wait, in its turn behind the input held before it.
+    // Dropped when the program quits first.
+    static void RunAfterWaits(std::function<void()> command);
 
-    // How many input events are held for replay (the coalesced resize not
-    // counted).
+    // How many input events and commands are held for replay (the coalesced
+    // resize not counted).
     static int HeldCount();
     // For tests: forgets the configured widgets and drops every held event.
     static void ResetForTests();

@@ -1,13 +1,17 @@
 #include "program/TapelounetApp.h"
 
 #include "content/GameData.h"
+#include "content/ResourceCatalogue.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "game/MW.h"
 #include "platform/Application.h"
+#include "platform/Exceptions.h"
 #include "platform/Menu.h"
 #include "platform/Numbers.h"
 #include "platform/Services.h"
+#include "platform/SoundEngine.h"
+#include "platform/Wait.h"
 #include "shell/Language.h"
 #include "shell/LanguageTexts.h"
 #include "shell/MainMenuBar.h"
@@ -57,6 +61,15 @@ QRect AvailableArea()
     return screen ? screen->availableGeometry() : QRect(0, 0, 968, 473);
 }
 } // namespace
+
+QString ClickPath()
+{
+    try {
+        return ResourcesFolder().Child(QStringLiteral("click.mp3")).NativePath();
+    } catch (const RuntimeException&) {
+        return QString(); // no Resources folder: the engine warms up without a file
+    }
+}
 
 QString TitleText(int major, int minor, int bug, int nonRelease)
 {
@@ -202,6 +215,11 @@ void TapelounetApp::Event_Open()
     // 32, 33, 34.
     GameStarted = 0;
     MWInstance()->Show();
+    // What the child sees first is painted before the sound engine's first
+    // player is made (a tenth of a second), and that is ready before the
+    // opening's first click.
+    WaitUntilShown(MWInstance(), 30);
+    SoundEngine::Instance().WarmUpNow(ClickPath());
     MWInstance()->Start();
 }
 

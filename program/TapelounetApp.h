@@ -36,6 +36,10 @@ void OpenDefaultWindow();
 // retitles. StartUp runs it.
 void InstallWindowHooks();
 
+// The typing click's file, which the sound engine keeps ready; empty when
+// there is no Resources folder.
+QString ClickPath();
+
 // The main window's title: "Tapelounet  Version 2.0.3 (Build 0)" for the
 // version numbers 2, 0, 3 and 0.
 QString TitleText(int major, int minor, int bug, int nonRelease);

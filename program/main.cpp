@@ -37,15 +37,6 @@ int main(int argc, char** argv)
         if (App* app = TheApp())
             app->Event_Open();
     });
-    // The main window is shown: get the first sound player ready behind it.
-    QString clickPath;
-    try {
-        clickPath = ResourcesFolder().Child(QStringLiteral("click.mp3")).NativePath();
-    } catch (const RuntimeException&) {
-        // No resources folder: the engine warms up without a file.
-    }
-    SoundEngine::Instance().WarmUp(clickPath);
-
     const int result = application.exec();
 
     DestroyAppObject();

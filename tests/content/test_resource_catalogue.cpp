@@ -171,8 +171,8 @@ TEST_F(CatalogueTest, ReleaseAtExitDropsEveryLoadedSound)
 {
     Put("beep.mp3", "Sound_0032.mp3");
     Put("beep.wav", "applause.wav");
-    std::weak_ptr<Sound> space = Sound_0032();
-    std::weak_ptr<Sound> clap = applause();
+    std::weak_ptr<Sound> space = Sound_0032().shared();
+    std::weak_ptr<Sound> clap = applause().shared();
     EXPECT_EQ(Sound_0033(), nullptr); // never loaded: nothing to release
     ASSERT_FALSE(space.expired());
     ASSERT_FALSE(clap.expired());

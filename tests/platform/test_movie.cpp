@@ -179,6 +179,8 @@ TEST_F(MoviePlayerTest, PlaysTheMovieToItsEndShowingItsPictures)
     EXPECT_FALSE(player_.IsPlaying());
     EXPECT_GT(player_.Position(), 14000);
     EXPECT_EQ(player_.Volume(), 35);
+    // Its pipeline goes once it has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player_.HasPipeline(); }, 2000));
 
     // Played again after its end: from the start.
     player_.Play();
@@ -196,8 +198,10 @@ TEST_F(MoviePlayerTest, StopEndsAtOnceAndPlayStartsAgainFromTheStart)
     ASSERT_TRUE(WaitForPosition(1500));
     EXPECT_NE(player_.grab().toImage(), blank);
 
+    EXPECT_TRUE(player_.HasPipeline());
     player_.Stop();
     EXPECT_FALSE(player_.IsPlaying());
+    EXPECT_FALSE(player_.HasPipeline()); // released at once
     EXPECT_EQ(player_.Position(), 0);
     QTest::qWait(300);
     EXPECT_EQ(ended.count(), 0); // stopping is not an end

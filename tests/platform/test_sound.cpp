@@ -1,6 +1,8 @@
 #include "platform/Quit.h"
 #include "platform/Sound.h"
 #include "platform/SoundEngine.h"
+#include "platform/Wait.h"
+#include "platform/Dictionary.h"
 #include "support/TestSupport.h"
 
 #include <QAudioOutput>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <vector>
@@ -437,6 +440,143 @@ TEST_F(SoundTest, WarmUpReadiesOnePlayerWithTheGivenFile)
     Spin(50);
     EXPECT_EQ(Engine().PlayerCount(), 1);
     ASSERT_TRUE(WaitUntil([&] { return !click->IsPlaying(); }));
+}
+
+TEST_F(SoundTest, AWaitedSoundKeepsItsPlayerWhateverElsePlays)
+{
+    // A prompt that the game waits on, while more effects start than there
+    // are voices: the prompt plays to its end, and the wait lasts as long.
+    auto prompt = OpenFixture("long.mp3");
+    std::vector<SoundRef> effects;
+    for (int i = 0; i < SoundEngine::kEffectVoices + 2; ++i)
+        effects.push_back(OpenFixture("long.mp3"));
+    prompt->Play();
+    bool promptPlayedThrough = true;
+    QTimer::singleShot(50, [&] {
+        for (const auto& effect : effects) {
+            effect->Play();
+            promptPlayedThrough = promptPlayedThrough && prompt->IsPlaying();
+        }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    WaitWhilePlaying(prompt);
+    EXPECT_TRUE(promptPlayedThrough);
+    EXPECT_FALSE(prompt->IsPlaying());
+    EXPECT_GE(timer.elapsed(), 500); // the whole prompt, not the 50 ms before the effects
+    Engine().StopAll();
+
+    // Once nobody waits on it, a sound gives its voice up as before.
+    prompt->Play();
+    for (const auto& effect : effects)
+        effect->Play();
+    EXPECT_FALSE(prompt->IsPlaying());
+    Engine().StopAll();
+}
+
+TEST_F(SoundTest, LoopingSoundAskedToPlayKeepsLoopingOnItsOwnVoice)
+{
+    auto music = OpenFixture("beep.wav"); // 0.3 s
+    // The music switch plays the music once, then loops it: it moves to the
+    // voice kept for looping sounds.
+    music->Play();
+    ASSERT_GE(Engine().VoiceOf(*music), 1);
+    music->PlayLooping();
+    EXPECT_EQ(Engine().VoiceOf(*music), 0);
+    // Asked to play while it loops, it goes on looping.
+    music->Play();
+    Spin(800);
+    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_EQ(Engine().VoiceOf(*music), 0);
+    music->Stop();
+}
+
+TEST_F(SoundTest, TheWarmFileKeepsItsReadyPlayer)
+{
+    const QString click = testsupport::FixturePath("beep.mp3");
+    Engine().WarmUpNow(click);
+    EXPECT_EQ(Engine().PlayerCount(), 1); // at once
+    const QMediaPlayer* warm = Engine().VoicePlayer(1);
+    ASSERT_NE(warm, nullptr);
+
+    // Every other voice has played something since (its player is older
+    // news than the warm one's), then come the four sounds of a wrong key,
+    // one after the other, then a click.
+    std::vector<SoundRef> earlier;
+    for (int i = 0; i < SoundEngine::kEffectVoices - 1; ++i) {
+        earlier.push_back(OpenFixture("long.mp3"));
+        earlier.back()->Play();
+    }
+    Spin(400); // past their start: stopped, they keep their players
+
+    for (const auto& sound : earlier)
+        sound->Stop();
+    for (int i = 0; i < 4; ++i) {
+        auto sound = OpenFixture("beep.wav");
+        sound->Play();
+        EXPECT_NE(Engine().VoiceOf(*sound), 1) << i;
+        WaitWhilePlaying(sound);
+    }
+    auto tick = Sound::Open(click);
+    tick->Play();
+    EXPECT_EQ(Engine().VoiceOf(*tick), 1);
+    EXPECT_EQ(Engine().VoicePlayer(1), warm);
+    EXPECT_EQ(warm->source().toLocalFile(), click);
+    ASSERT_TRUE(WaitUntil([&] { return !tick->IsPlaying(); }));
+}
+
+TEST_F(SoundTest, WhenEverySoundIsAwaitedAFurtherPlayerIsLent)
+{
+    // Nested waits, each on its own sound, until every effect voice is held
+    // by an awaited sound; one more sound then gets a player of its own.
+    std::vector<SoundRef> prompts;
+    for (int i = 0; i < SoundEngine::kEffectVoices; ++i)
+        prompts.push_back(OpenFixture("long.mp3"));
+    auto extra = OpenFixture("beep.wav");
+    int extraVoice = -1;
+    bool allPlaying = false;
+    std::function<void(int)> awaitFrom = [&](int i) {
+        if (i == int(prompts.size())) {
+            extra->Play();
+            extraVoice = Engine().VoiceOf(*extra);
+            allPlaying = std::all_of(prompts.begin(), prompts.end(), [](const SoundRef& p) { return p->IsPlaying(); });
+            for (const auto& p : prompts)
+                p->Stop(); // let the waits end
+            return;
+        }
+        prompts[i]->Play();
+        QTimer::singleShot(0, [&, i] { awaitFrom(i + 1); });
+        WaitWhilePlaying(prompts[i]);
+    };
+    awaitFrom(0);
+    ASSERT_TRUE(WaitUntil([&] { return extraVoice >= 0; }));
+    EXPECT_TRUE(allPlaying);
+    EXPECT_GT(extraVoice, SoundEngine::kEffectVoices);
+    // Its player goes once it has played.
+    ASSERT_TRUE(WaitUntil([&] { return !extra->IsPlaying(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Engine().VoicePlayer(extraVoice) == nullptr; }));
+}
+
+TEST(SoundRef, CallingThroughNothingRaisesInsteadOfCrashing)
+{
+    SoundRef none;
+    EXPECT_FALSE(none);
+    EXPECT_TRUE(none == nullptr);
+    EXPECT_THROW(none->Play(), NilObjectException);
+    EXPECT_THROW((*none).Stop(), NilObjectException);
+}
+
+TEST(DictionaryTest, AMissingKeyRaisesAndInsertsNothing)
+{
+    Dictionary<qint32, SoundRef> sounds;
+    sounds.SetValue(65, SoundRef());
+    EXPECT_TRUE(sounds.HasKey(65));
+    EXPECT_EQ(sounds.Value(65), nullptr); // an empty value stays empty
+    EXPECT_THROW(sounds.Value(66), KeyNotFoundException);
+    EXPECT_THROW(sounds.at(66), KeyNotFoundException);
+    EXPECT_THROW(sounds.Remove(66), KeyNotFoundException);
+    EXPECT_EQ(sounds.Count(), 1);
+    EXPECT_FALSE(sounds.HasKey(66));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/Menu.h"
 #include "platform/Quit.h"
 #include "platform/Wait.h"
 #include "platform/WaitGate.h"
@@ -9,6 +10,8 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -92,17 +95,19 @@ protected:
 };
 
 // A main window like the game's: an input field, a focus sink, a picture
-// button (held widget), a push button and a plain widget, with the gate
-// configured on them.
+// button, a quit button, a push button, a plain widget and a menu bar with a
+// command and a quit item, with the gate configured on them.
 class WaitGateTest : public ::testing::Test {
 protected:
     QWidget main;
     QLineEdit* field = new QLineEdit(&main);
     QLineEdit* sink = new QLineEdit(&main);
     PictureButton* picture = new PictureButton(&main);
+    PictureButton* quit = new PictureButton(&main);
     QPushButton* button = new QPushButton(QStringLiteral("Go"), &main);
     QWidget* plain = new QWidget(&main);
-    QAction* menuAction = new QAction(&main); // a menu command's shortcut
+    QMenuBar* menuBar = new QMenuBar(&main);
+    MenuBar menus;
     bool fieldBlocked = false;
     Recorder recorder;
     QStringList& log = recorder.log;
@@ -113,23 +118,42 @@ protected:
         field->setGeometry(10, 10, 200, 30);
         sink->setGeometry(220, 10, 50, 30);
         picture->setGeometry(10, 100, 64, 64);
+        quit->setGeometry(300, 100, 64, 64);
         button->setGeometry(100, 100, 80, 30);
         plain->setGeometry(200, 100, 64, 64);
+        menuBar->setGeometry(0, 260, 400, 30);
         recorder.Watch(&main, QStringLiteral("main"));
         recorder.Watch(field, QStringLiteral("field"));
         recorder.Watch(sink, QStringLiteral("sink"));
         recorder.Watch(picture, QStringLiteral("picture"));
         recorder.Watch(button, QStringLiteral("button"));
         recorder.Watch(plain, QStringLiteral("plain"));
+        recorder.Watch(quit, QStringLiteral("quit"));
 
-        menuAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-        main.addAction(menuAction);
-        QObject::connect(menuAction, &QAction::triggered, [this] { log << "menu"; });
+        // A menu with a command (Ctrl+K) and the quit item (Ctrl+Q).
+        auto file = std::make_shared<MenuItem>();
+        file->SetName(QStringLiteral("File"));
+        file->SetText(QStringLiteral("File"));
+        auto command = std::make_shared<MenuItem>();
+        command->SetName(QStringLiteral("Command"));
+        command->SetText(QStringLiteral("Command"));
+        command->SetKeyboardShortcut(QStringLiteral("Cmd+K"));
+        command->Action = [this] { log << "menu"; };
+        auto quitItem = std::make_shared<MenuItem>(MenuItem::Kind::Quit);
+        quitItem->SetName(QStringLiteral("FileQuit"));
+        quitItem->SetText(QStringLiteral("Quit"));
+        quitItem->SetKeyboardShortcut(QStringLiteral("Cmd+Q"));
+        SetQuitCommand([this] { log << "quit"; });
+        menus.Append(file);
+        file->Append(command);
+        file->Append(quitItem);
+        menus.AttachTo(menuBar);
 
         WaitGate::SetMainWindow(&main);
         WaitGate::SetInputField(field, [this] { return fieldBlocked; });
         WaitGate::SetFocusSink(sink);
-        WaitGate::AddHeldWidget(picture);
+        WaitGate::AddButton(picture);
+        WaitGate::SetQuitButton(quit);
 
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
@@ -142,6 +166,7 @@ protected:
 
     void TearDown() override
     {
+        SetQuitCommand({});
         WaitGate::ResetForTests();
         QCoreApplication::processEvents();
         ResetQuittingForTests();
@@ -183,21 +208,26 @@ TEST_F(WaitGateTest, KeysFollowTheFocusAndTheInputFieldState)
         const char* name;
         QWidget* focus;
         bool blocked;
-        Qt::KeyboardModifiers modifiers; // with Ctrl, the key is the menu's shortcut
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers; // with Ctrl, a menu's shortcut
         const char* during; // delivered while the wait runs
         const char* after;  // delivered in all, once the wait is over
     };
     const Case cases[] = {
-        {"blocked field: delivered at once", field, true, {}, "field:key:a", "field:key:a"},
-        {"open field: held", field, false, {}, "", "field:key:a"},
-        {"focus sink: dropped", sink, false, {}, "", ""},
-        {"focus sink, field blocked: dropped", sink, true, {}, "", ""},
+        {"blocked field: delivered at once", field, true, Qt::Key_A, {}, "field:key:a", "field:key:a"},
+        {"open field: held", field, false, Qt::Key_A, {}, "", "field:key:a"},
+        {"focus sink: dropped", sink, false, Qt::Key_A, {}, "", ""},
+        {"focus sink, field blocked: dropped", sink, true, Qt::Key_A, {}, "", ""},
         // The button does not take the letter: it climbs to the window.
-        {"other control: held", button, true, {}, "", "button:key:a main:key:a"},
-        {"shortcut, blocked field: delivered at once", field, true, Qt::ControlModifier, "menu",
-         "menu"},
-        {"shortcut, open field: held", field, false, Qt::ControlModifier, "", "menu"},
-        {"shortcut, focus sink: dropped", sink, false, Qt::ControlModifier, "", ""},
+        {"other control: held", button, true, Qt::Key_A, {}, "", "button:key:a main:key:a"},
+        // A menu command runs once the wait is over, wherever the focus is.
+        {"menu shortcut, blocked field", field, true, Qt::Key_K, Qt::ControlModifier, "", "menu"},
+        {"menu shortcut, open field", field, false, Qt::Key_K, Qt::ControlModifier, "", "menu"},
+        {"menu shortcut, focus sink", sink, false, Qt::Key_K, Qt::ControlModifier, "", "menu"},
+        // Quitting runs at once, wherever the focus is.
+        {"quit shortcut, focus sink", sink, false, Qt::Key_Q, Qt::ControlModifier, "quit", "quit"},
+        {"quit shortcut, blocked field", field, true, Qt::Key_Q, Qt::ControlModifier, "quit", "quit"},
+        {"quit shortcut, open field", field, false, Qt::Key_Q, Qt::ControlModifier, "quit", "quit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +236,9 @@ TEST_F(WaitGateTest, KeysFollowTheFocusAndTheInputFieldState)
         log.clear();
         std::string during;
         DuringWait(15, [&] {
-            Key(c.modifiers ? Qt::Key_Q : Qt::Key_A, c.modifiers);
+            Key(c.key, c.modifiers);
+            // The menu's own choice is queued: give it its turn.
+            QCoreApplication::processEvents();
             during = Joined(log);
         });
         EXPECT_EQ(during, c.during);
@@ -214,6 +246,29 @@ TEST_F(WaitGateTest, KeysFollowTheFocusAndTheInputFieldState)
         EXPECT_EQ(Joined(log), c.after);
         field->clear();
     }
+}
+
+TEST_F(WaitGateTest, AMenuOpensDuringAWaitAndItsCommandRunsAfterIt)
+{
+    QMenu* fileMenu = menus.Item(0)->QtMenu();
+    ASSERT_NE(fileMenu, nullptr);
+    std::string during;
+    bool menuOpened = false;
+    DuringWait(30, [&] {
+        // A click on the menu bar opens the menu.
+        const QRect title = menuBar->actionGeometry(menuBar->actions().first());
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, menuBar->mapTo(&main, title.center()));
+        QTest::qWait(50);
+        menuOpened = fileMenu->isVisible();
+        QTest::keyClick(fileMenu, Qt::Key_Down);
+        QTest::keyClick(fileMenu, Qt::Key_Return);
+        QTest::qWait(20);
+        during = Joined(log);
+    });
+    EXPECT_TRUE(menuOpened);
+    EXPECT_EQ(during, "");
+    Replay();
+    EXPECT_EQ(Joined(log), "menu");
 }
 
 TEST_F(WaitGateTest, HeldInputIsReplayedInOrderOnceTheHandlerHasReturned)
@@ -229,14 +284,14 @@ TEST_F(WaitGateTest, HeldInputIsReplayedInOrderOnceTheHandlerHasReturned)
         during = log;
     });
     EXPECT_TRUE(during.isEmpty()) << Joined(during);
-    EXPECT_GE(WaitGate::HeldCount(), 6);
+    EXPECT_GE(WaitGate::HeldCount(), 4);
     // The code after the wait runs before the held input.
     EXPECT_TRUE(log.isEmpty());
 
     Replay();
-    // The pointer's move from the picture to the button comes in its turn.
-    EXPECT_EQ(Joined(log), "field:key:a picture:press picture:release field:key:b "
-                           "picture:leave button:enter button:press button:release");
+    // The picture button did nothing (its click was dropped); the push
+    // button's click comes in its turn.
+    EXPECT_EQ(Joined(log), "field:key:a field:key:b button:press button:release");
     EXPECT_EQ(field->text(), QStringLiteral("ab"));
     EXPECT_EQ(clicks, 1);
 }
@@ -273,7 +328,7 @@ TEST_F(WaitGateTest, NestedWaitsReplayOnlyAfterTheOutermost)
     QStringList afterInner;
     DuringWait(20, [&] {
         Key(Qt::Key_A);
-        Click(picture);
+        Click(button);
         WaitTicks(6);
         afterInner = log;
         // The held events must not come in while the outer wait still runs,
@@ -283,24 +338,53 @@ TEST_F(WaitGateTest, NestedWaitsReplayOnlyAfterTheOutermost)
     });
     EXPECT_TRUE(afterInner.isEmpty()) << Joined(afterInner);
     Replay();
-    EXPECT_EQ(Joined(log), "field:key:a picture:press picture:release");
+    EXPECT_EQ(Joined(log), "field:key:a button:press button:release");
 }
 
-TEST_F(WaitGateTest, EnterAndLeaveAreHeldOnlyOnHeldWidgets)
+TEST_F(WaitGateTest, PictureButtonsDoNothingDuringAWaitAndCatchUpWithThePointer)
 {
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
+    // The pointer comes over the picture button and presses it, then leaves
+    // the plain widget for the quit button, during the wait.
     QStringList during;
     DuringWait(15, [&] {
-        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-        QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(picture, &enter);
+        Click(picture);
         QCoreApplication::sendEvent(plain, &enter);
-        QCoreApplication::sendEvent(picture, &leave);
         QCoreApplication::sendEvent(plain, &leave);
+        QCoreApplication::sendEvent(quit, &enter);
         during = log;
     });
     EXPECT_EQ(Joined(during), "plain:enter plain:leave");
     Replay();
-    EXPECT_EQ(Joined(log), "plain:enter plain:leave picture:enter picture:leave");
+    // No press reached the picture button; each button now knows where the
+    // pointer is: over both (the events sent here do not move it away).
+    EXPECT_EQ(Joined(log), "plain:enter plain:leave picture:enter quit:enter");
+
+    // Left during another wait: each gets its leave afterwards, once.
+    log.clear();
+    DuringWait(15, [&] {
+        QCoreApplication::sendEvent(picture, &leave);
+        QCoreApplication::sendEvent(quit, &leave);
+        QCoreApplication::sendEvent(quit, &enter);
+        QCoreApplication::sendEvent(quit, &leave);
+    });
+    Replay();
+    EXPECT_EQ(Joined(log), "picture:leave quit:leave");
+}
+
+TEST_F(WaitGateTest, TheQuitButtonIsPressedAtOnce)
+{
+    QStringList during;
+    DuringWait(15, [&] {
+        Click(quit);
+        Click(picture);
+        during = log;
+    });
+    EXPECT_EQ(Joined(during), "quit:press quit:release");
+    Replay();
+    EXPECT_EQ(Joined(log), "quit:press quit:release");
 }
 
 TEST_F(WaitGateTest, OtherTopLevelWindowsGetTheirInputAtOnce)
@@ -340,14 +424,16 @@ TEST_F(WaitGateTest, OtherTopLevelWindowsGetTheirInputAtOnce)
     EXPECT_TRUE(log.isEmpty()) << Joined(log);
 }
 
-TEST_F(WaitGateTest, ResizesOfTheMainWindowAreCoalesced)
+TEST_F(WaitGateTest, WindowSystemResizesAreCoalescedAndTheProgramsOwnApplyAtOnce)
 {
     QStringList during;
     QObject context;
-    QTimer::singleShot(50, &context, [&] { main.resize(500, 350); });
-    QTimer::singleShot(100, &context, [&] { main.resize(520, 360); });
+    // The window system resizes the window (as the user drags its edge).
+    QTimer::singleShot(50, &context, [&] { Window()->resize(500, 350); });
+    QTimer::singleShot(100, &context, [&] { Window()->resize(520, 360); });
     QTimer::singleShot(150, &context, [&] {
-        main.resize(540, 380);
+        Window()->resize(540, 380);
+        QTest::qWait(30);
         during = log;
     });
     WaitTicks(20);
@@ -355,6 +441,16 @@ TEST_F(WaitGateTest, ResizesOfTheMainWindowAreCoalesced)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !log.isEmpty(); }, kDeadlineMs));
     QTest::qWait(50);
     EXPECT_EQ(Joined(log), "main:resize:540x380");
+
+    // The program's own resize, during a wait, takes effect at once.
+    log.clear();
+    DuringWait(15, [&] {
+        main.resize(450, 320);
+        during = log;
+    });
+    EXPECT_EQ(Joined(during), "main:resize:450x320");
+    Replay();
+    EXPECT_EQ(Joined(log), "main:resize:450x320");
 }
 
 TEST_F(WaitGateTest, InputAfterTheWaitsGoesStraightThrough)

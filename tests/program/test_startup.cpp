@@ -4,6 +4,7 @@
 #include "dialogs/PrefsDlg.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
+#include "platform/SoundEngine.h"
 #include "update/Updater.h"
 
 #include <QCheckBox>
@@ -34,6 +35,11 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
+        // The window system keeps a window's frame on the screen, which moves
+        // a window placed at the screen's left edge by its frame's width once
+        // it is shown; without a frame, the content area stays where the
+        // start-up puts it.
+        MWInstance()->setWindowFlag(Qt::FramelessWindowHint);
         SetAvailableScreenAreaForTests(QRect(0, 23, 1440, 877));
         SetSystemNameForTests(QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
     }
@@ -178,4 +184,28 @@ TEST_F(ProgramTest, CloseRequestsAreNeverCancelled)
     EXPECT_FALSE(app->Event_CancelClose());
     EXPECT_TRUE(app->Quitter);
     EXPECT_TRUE(app->QuitDone);
+}
+
+// What the child sees first is painted before the sound engine's first player
+// is made, and that player is ready when the opening begins.
+TEST_F(StartUpTest, TheWindowPaintsBeforeTheSoundEngineWarmsUp)
+{
+    SoundEngine::Instance().Shutdown();
+    struct FirstPaint : QObject {
+        int playersAtFirstPaint = -1;
+        bool eventFilter(QObject* receiver, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && playersAtFirstPaint < 0 && receiver->isWidgetType()
+                && static_cast<QWidget*>(receiver)->window() == MWInstance())
+                playersAtFirstPaint = SoundEngine::Instance().PlayerCount();
+            return false;
+        }
+    } watch;
+    MWInstance()->hide();
+    qApp->installEventFilter(&watch);
+    TheApp()->Event_Open();
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(watch.playersAtFirstPaint, 0);
+    EXPECT_EQ(SoundEngine::Instance().PlayerCount(), 1);
+    SoundEngine::Instance().Shutdown();
 }
