@@ -1,22 +1,198 @@
+// The main window: its building, its controls and its own events.
+
 #include "game/MW.h"
 
+#include "content/GameData.h"
+#include "content/ResourceCatalogue.h"
+#include "game/GameFonts.h"
+#include "platform/Canvas.h"
+#include "platform/Exceptions.h"
+#include "platform/Label.h"
+#include "platform/Movie.h"
+#include "platform/WaitGate.h"
 #include "shell/App.h"
 #include "shell/FullScreen.h"
 #include "shell/MainMenuBar.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QToolButton>
+
+const QColor MW::kBackColor(0xD2, 0xEB, 0x9C);
+
+namespace {
+// The window's design colour, until it opens.
+const QColor kDesignBackColor(0x58, 0x30, 0x00);
+
+// A control of the play area under its name, at its design place.
+template <typename T>
+T* Control(QWidget* parent, const char* name, const QRect& rect, bool visible)
+{
+    auto* control = new T(parent);
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(rect);
+    control->setVisible(visible);
+    return control;
+}
+
+// A resource picture's pixels; nothing when the file cannot be had (a
+// damaged installation): the control is then built without its picture.
+QPixmap PixmapOf(Picture (*getter)())
+{
+    try {
+        return getter().Pixmap();
+    } catch (const RuntimeException&) {
+        return {};
+    }
+}
+
+void SetTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+} // namespace
 
 MW::MW()
 {
-    resize(968, 473);
-    MoviePlayer1 = new MoviePlayer(this);
-    MoviePlayer1->hide();
+    Layout();
+    CreateControls();
+
+    // What the game's waits do with the child's input (platform/WaitGate.h).
+    WaitGate::SetMainWindow(this);
+    WaitGate::SetInputField(TFInput, [this] { return InputFieldBlockedOrLocked(); });
+    WaitGate::SetFocusSink(LabelAskChar);
+    for (QWidget* button : {static_cast<QWidget*>(Canvas1), static_cast<QWidget*>(CanvasReplay),
+                            static_cast<QWidget*>(CanvasRejoue), static_cast<QWidget*>(CanvasPrefs),
+                            static_cast<QWidget*>(CnvsSoundOnOff), static_cast<QWidget*>(BBStart)})
+        WaitGate::AddButton(button);
+    WaitGate::SetQuitButton(CanvasQuit);
+
+    // Every size of the play area is laid out, from the first one on.
+    playArea_->installEventFilter(this);
+    Event_Open();
+}
+
+MW::~MW() = default;
+
+void MW::Layout()
+{
     // The application's menu bar is this window's too: the same items.
     MainMenuBarInstance()->AttachTo(menuBar());
-    // Where the desktop offers full-screen presentation, this is the
-    // application's primary window for it.
-    SetFullScreenBehavior(this, true);
+    playArea_ = new QWidget(this);
+    playArea_->setObjectName(QStringLiteral("MW"));
+    playArea_->setAutoFillBackground(true);
+    QPalette palette = playArea_->palette();
+    palette.setColor(QPalette::Window, kDesignBackColor);
+    playArea_->setPalette(palette);
+    setCentralWidget(playArea_);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+    resize(968, 473);
+    setWindowTitle(QStringLiteral("MyScreen"));
 }
+
+void MW::CreateControls()
+{
+    _CreateControls0();
+}
+
+void MW::_CreateControls0()
+{
+    QWidget* area = playArea_;
+
+    PBOpenRecents = Control<QPushButton>(area, "PBOpenRecents", {243, 34, 204, 20}, false);
+    PBOpenRecents->setText(QStringLiteral("Sans_titre"));
+    connect(PBOpenRecents, &QPushButton::clicked, this, [this] { PBOpenRecents_Action(); });
+
+    LabelWelcome = Control<Label>(area, "LabelWelcome", {42, 82, 488, 71}, true);
+    LabelWelcome->setFont(GameFont(kPrintFont, 56));
+    LabelWelcome->setAlignment(Qt::AlignCenter);
+    LabelWelcome->setText(QStringLiteral("Maman est jeune"));
+    SetTextColor(LabelWelcome, Qt::black);
+
+    TFInput = Control<QLineEdit>(area, "TFInput", {30, 226, 537, 83}, true);
+    TFInput->setFont(GameFont(kPrintFont, 66));
+    TFInput->setAlignment(Qt::AlignCenter);
+    TFInput->setText(QStringLiteral("Maman est jeune"));
+    TFInput->setAccessibleName(QStringLiteral("Écris ici"));
+    {
+        QPalette palette = TFInput->palette();
+        palette.setColor(QPalette::Text, Qt::black);
+        palette.setColor(QPalette::Base, Qt::white);
+        TFInput->setPalette(palette);
+    }
+    // The child's edits only: the program's own changes of the text are not
+    // judged (the flags of the check make them harmless either way).
+    connect(TFInput, &QLineEdit::textEdited, this, [this] { TFInput_TextChange(); });
+
+    Canvas1 = Control<Canvas>(area, "Canvas1", {459, 154, 128, 128}, false);
+    Canvas1->SetBackdrop(PixmapOf(ArrowRightOrange128x128));
+    Canvas1->setAccessibleName(QStringLiteral("Phrase suivante"));
+    Canvas1->MouseEnter = [this] { Canvas1_MouseEnter(); };
+    Canvas1->MouseExit = [this] { Canvas1_MouseExit(); };
+    Canvas1->Paint = [this](QPainter& g) { Canvas1_Paint(g); };
+    Canvas1->MouseDown = [this](int x, int y) { return Canvas1_MouseDown(x, y); };
+
+    LabelAskChar = Control<Label>(area, "LabelAskChar", {312, 333, 128, 128}, true);
+    LabelAskChar->setFont(GameFont(kPrintFont, 56));
+    LabelAskChar->setAlignment(Qt::AlignCenter);
+    LabelAskChar->setText(QStringLiteral("W"));
+    SetTextColor(LabelAskChar, Qt::red);
+
+    BBStart = Control<QToolButton>(area, "BBStart", {421, 311, 128, 128}, true);
+    BBStart->setIcon(QIcon(PixmapOf(Icon128_copie)));
+    BBStart->setIconSize(QSize(120, 120));
+    BBStart->setFocusPolicy(Qt::StrongFocus);
+    BBStart->setAccessibleName(QStringLiteral("Commencer"));
+    connect(BBStart, &QToolButton::clicked, this, [this] { BBStart_Action(); });
+
+    CanvasReplay = Control<Canvas>(area, "CanvasReplay", {514, 14, 128, 128}, false);
+    CanvasReplay->SetBackdrop(PixmapOf(Repeat128x128));
+    CanvasReplay->setAccessibleName(QStringLiteral("Réécouter"));
+    CanvasReplay->MouseDown = [this](int x, int y) { return CanvasReplay_MouseDown(x, y); };
+
+    CanvasFirstimage = Control<Canvas>(area, "CanvasFirstimage", {688, 136, 100, 100}, true);
+    CanvasFirstimage->setAccessibleName(QStringLiteral("Image"));
+
+    TFDummy = Control<QLineEdit>(area, "TFDummy", {654, 277, 80, 22}, false);
+
+    CanvasError = Control<Canvas>(area, "CanvasError", {688, 311, 128, 128}, false);
+    CanvasError->setAccessibleName(QStringLiteral("Erreur"));
+
+    CanvasQuit = Control<Canvas>(area, "CanvasQuit", {670, 14, 128, 128}, true);
+    CanvasQuit->setAccessibleName(QStringLiteral("Quitter"));
+    CanvasQuit->MouseDown = [this](int x, int y) { return CanvasQuit_MouseDown(x, y); };
+    CanvasQuit->MouseEnter = [this] { CanvasQuit_MouseEnter(); };
+    CanvasQuit->MouseExit = [this] { CanvasQuit_MouseExit(); };
+
+    CanvasRejoue = Control<Canvas>(area, "CanvasRejoue", {568, 333, 128, 128}, false);
+    CanvasRejoue->setAccessibleName(QStringLiteral("Rejouer"));
+    CanvasRejoue->MouseEnter = [this] { CanvasRejoue_MouseEnter(); };
+    CanvasRejoue->MouseExit = [this] { CanvasRejoue_MouseExit(); };
+    CanvasRejoue->MouseDown = [this](int x, int y) { return CanvasRejoue_MouseDown(x, y); };
+
+    CanvasPrefs = Control<Canvas>(area, "CanvasPrefs", {783, 241, 128, 128}, true);
+    CanvasPrefs->setAccessibleName(QStringLiteral("Difficulté"));
+    CanvasPrefs->MouseEnter = [this] { CanvasPrefs_MouseEnter(); };
+    CanvasPrefs->MouseExit = [this] { CanvasPrefs_MouseExit(); };
+    CanvasPrefs->MouseDown = [this](int x, int y) { return CanvasPrefs_MouseDown(x, y); };
+    CanvasPrefs->Paint = [this](QPainter& g) { CanvasPrefs_Paint(g); };
+
+    MoviePlayer1 = Control<MoviePlayer>(area, "MoviePlayer1", {609, 165, 100, 100}, false);
+
+    CnvsSoundOnOff = Control<Canvas>(area, "CnvsSoundOnOff", {810, 14, 128, 128}, false);
+    CnvsSoundOnOff->setAccessibleName(QStringLiteral("Musique"));
+    CnvsSoundOnOff->MouseDown = [this](int x, int y) { return CnvsSoundOnOff_MouseDown(x, y); };
+}
+
+// ---- geometry ---------------------------------------------------------------
 
 int MW::Top() const
 {
@@ -66,6 +242,16 @@ void MW::SetHeight(int height)
     setGeometry(area);
 }
 
+int MW::PlayWidth() const
+{
+    return playArea_->width();
+}
+
+int MW::PlayHeight() const
+{
+    return playArea_->height();
+}
+
 QString MW::Title() const
 {
     return windowTitle();
@@ -93,17 +279,61 @@ void MW::Show()
     activateWindow();
 }
 
-void MW::Start()
+void MW::Refresh(bool)
 {
-    // The opening sequence (welcome text, prompts, difficulty window) comes
-    // with the game.
+    if (isVisible())
+        repaint();
 }
 
-void MW::ShowPrefs()
+bool MW::InputFieldBlockedOrLocked() const
+{
+    return TFInputBlocked || !TFCanChange;
+}
+
+void MW::FocusAway()
+{
+    TFDummy->setFocus();
+    LabelAskChar->setFocus();
+}
+
+// ---- the window's own events -------------------------------------------------
+
+void MW::Event_Open()
+{
+    QPalette palette = playArea_->palette();
+    palette.setColor(QPalette::Window, kBackColor);
+    playArea_->setPalette(palette);
+    // Where the desktop offers full-screen presentation, this is the
+    // application's primary window for it.
+    SetFullScreenBehavior(this, true);
+    AuHazard = std::make_unique<Random>();
+    AuHazard->Seed(double(QDateTime::currentSecsSinceEpoch()));
+    NextArrowEnabled = true;
+}
+
+void MW::Event_Resized()
+{
+    DoResize();
+}
+
+void MW::Event_Moved()
 {
 }
 
-bool MW::Event_CancelClose()
+void MW::Event_Resizing()
+{
+}
+
+void MW::Event_Restore()
+{
+}
+
+bool MW::Event_KeyDown(const QString&)
+{
+    return false;
+}
+
+bool MW::Event_CancelClose(bool)
 {
     App* app = TheApp();
     return app ? app->DoClose() : false;
@@ -111,10 +341,17 @@ bool MW::Event_CancelClose()
 
 void MW::closeEvent(QCloseEvent* event)
 {
-    if (Event_CancelClose())
+    if (Event_CancelClose(false))
         event->ignore();
     else
         event->accept();
+}
+
+bool MW::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == playArea_ && event->type() == QEvent::Resize)
+        Event_Resized();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 MW* MWInstance()

@@ -1,21 +1,103 @@
 #pragma once
-// The main window: the whole game is played in it.
+// The main window: the whole game is played in it. Its controls sit on a
+// play area below the menu bar (the window's content area); the game's code
+// reaches each control by its name.
 
-#include "platform/Movie.h"
+#include "platform/Random.h"
 #include "shell/MainWindowModel.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <memory>
+#include <optional>
 
-// MW.LBRecents (the hidden recent-files list) and MW.NbrPhrasesMax (phrases
-// per game) come from MainWindowModel, the part of the window that the shell's
-// preference file and recent-files routines read and write.
+class Canvas;
+class Label;
+class MoviePlayer;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
 class MW : public QMainWindow, public MainWindowModel {
     Q_OBJECT
 public:
     MW();
+    ~MW() override;
 
-    // Framework geometry, in pixels: Top and Left place the content area in
-    // screen coordinates; Width and Height are the content area's size.
+    // ---- building ------------------------------------------------------
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+
+    // ---- controls, in the order they are built (MW.LBRecents, the hidden
+    // recent-files list, comes from MainWindowModel) --------------------
+    QPushButton* PBOpenRecents = nullptr;
+    Label* LabelWelcome = nullptr;
+    QLineEdit* TFInput = nullptr;
+    Canvas* Canvas1 = nullptr; // the orange arrow
+    Label* LabelAskChar = nullptr;
+    QToolButton* BBStart = nullptr;
+    Canvas* CanvasReplay = nullptr;
+    Canvas* CanvasFirstimage = nullptr;
+    QLineEdit* TFDummy = nullptr; // hidden; see FocusAway
+    Canvas* CanvasError = nullptr;
+    Canvas* CanvasQuit = nullptr;
+    Canvas* CanvasRejoue = nullptr;
+    Canvas* CanvasPrefs = nullptr;
+    MoviePlayer* MoviePlayer1 = nullptr;
+    Canvas* CnvsSoundOnOff = nullptr;
+
+    // ---- control events -------------------------------------------------
+    void PBOpenRecents_Action();
+    void TFInput_TextChange();
+    void Canvas1_MouseEnter();
+    void Canvas1_MouseExit();
+    void Canvas1_Paint(QPainter& g);
+    bool Canvas1_MouseDown(int x, int y);
+    void BBStart_Action();
+    bool CanvasReplay_MouseDown(int x, int y);
+    bool CanvasQuit_MouseDown(int x, int y);
+    void CanvasQuit_MouseEnter();
+    void CanvasQuit_MouseExit();
+    void CanvasRejoue_MouseEnter();
+    void CanvasRejoue_MouseExit();
+    bool CanvasRejoue_MouseDown(int x, int y);
+    void CanvasPrefs_MouseEnter();
+    void CanvasPrefs_MouseExit();
+    bool CanvasPrefs_MouseDown(int x, int y);
+    void CanvasPrefs_Paint(QPainter& g);
+    bool CnvsSoundOnOff_MouseDown(int x, int y);
+
+    // ---- the window's own events ----------------------------------------
+    // The close request: what App.DoClose answers (true cancels).
+    bool Event_CancelClose(bool appQuitting = false);
+    void Event_Moved();
+    void Event_Open();
+    void Event_Resizing();
+    void Event_Restore();
+    void Event_Resized();
+    bool Event_KeyDown(const QString& key);
+
+    // ---- the game --------------------------------------------------------
+    void DoResize();
+    void DoScanPhrase();
+    // The opening: the welcome text typed out, the prompts, the difficulty
+    // window, the music.
+    void Start();
+    void DisLaPhrase();
+    void TypeChar();
+    bool AskChar();
+    void AutreImage();
+    void ShowError(const QString& ch);
+    void RestartGame();
+    // Shows the difficulty window modally and applies its choice on OK.
+    void ShowPrefs();
+
+    // ---- framework geometry ------------------------------------------------
+    // Top and Left place the content area (below the menu bar) in screen
+    // coordinates; Width and Height are the window's size as the start-up
+    // sets it. The game's layout uses the content area's size (PlayWidth,
+    // PlayHeight).
     int Top() const override;
     int Left() const override;
     int Width() const override;
@@ -24,27 +106,54 @@ public:
     void SetLeft(int left);
     void SetWidth(int width);
     void SetHeight(int height);
+    int PlayWidth() const;
+    int PlayHeight() const;
+    QWidget* PlayArea() const { return playArea_; }
 
     QString Title() const;
     void SetTitle(const QString& title);
-
     bool Visible() const;
     void SetVisible(bool visible);
     // Makes the window visible and brings it to the front.
     void Show();
+    // Repaints the window at once, before a wait.
+    void Refresh(bool eraseBackground = true);
 
-    // The demonstration movie's player, hidden until the movie plays.
-    MoviePlayer* MoviePlayer1 = nullptr;
+    // ---- properties ----------------------------------------------------
+    bool InsideCanvas1 = false;
+    std::unique_ptr<Random> AuHazard;
+    qint32 Code = 0;
+    qint32 Longueur = 0;
+    qint32 ThisPhrase = 0;
+    qint32 Index = 0;
+    bool CanGo = false;
+    bool TFCanChange = false;
+    bool InsideCanvasPrefs = false;
+    bool TFInputBlocked = true;
+    qint32 NbrPhrases = 0;
+    QString LockedText;
 
-    // The game's opening sequence.
-    void Start();
-    // Shows the difficulty window modally and applies its choice.
-    void ShowPrefs();
-    // The window's close request: what App.DoClose answers (true cancels).
-    bool Event_CancelClose();
+    // The input field blocked (a phrase being presented) or locked (an
+    // error being spoken): keys must reach it at once, to be thrown away or
+    // undone.
+    bool InputFieldBlockedOrLocked() const;
+
+    // The window's background colour, &cD2EB9C.
+    static const QColor kBackColor;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Where the game sends the keyboard focus so that keys go nowhere: the
+    // expected-character label (the hidden field TFDummy cannot hold it).
+    void FocusAway();
+    // Gives a canvas a fresh picture of its size: the background colour,
+    // then the icon at its own size.
+    void DrawIcon(Canvas* canvas, const class Picture& icon);
+
+    QWidget* playArea_ = nullptr;
 };
 
 // The single main window, created visible on first use.

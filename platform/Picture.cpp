@@ -2,11 +2,29 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QPixmapCache>
+
+#include <atomic>
+
+struct Picture::Data {
+    QString path;   // the file, for a picture opened from one
+    QSize size;
+    QPixmap pixmap; // the pixels of a picture made from a pixmap
+    QString cacheKey;
+};
+
+namespace {
+QString NewCacheKey()
+{
+    static std::atomic<quint64> next{0};
+    return QStringLiteral("tapelounet-picture-%1").arg(++next);
+}
+} // namespace
 
 Picture::Picture(const QPixmap& pixmap)
 {
     if (!pixmap.isNull())
-        pixmap_ = std::make_shared<const QPixmap>(pixmap);
+        data_ = std::make_shared<const Data>(Data{QString(), pixmap.size(), pixmap, QString()});
 }
 
 Picture Picture::Open(const QString& path)
@@ -15,30 +33,52 @@ Picture Picture::Open(const QString& path)
         return {};
     // The reader falls back on the content when the suffix does not match.
     QImageReader reader(path);
-    QImage image = reader.read();
-    if (image.isNull())
+    if (!reader.canRead())
         return {};
-    return Picture(QPixmap::fromImage(std::move(image)));
+    QSize size = reader.size();
+    if (!size.isValid()) {
+        // A format that does not tell its size before decoding.
+        const QImage image = reader.read();
+        if (image.isNull())
+            return {};
+        return Picture(QPixmap::fromImage(image));
+    }
+    Picture picture;
+    picture.data_ = std::make_shared<const Data>(Data{path, size, QPixmap(), NewCacheKey()});
+    return picture;
 }
 
 int Picture::Width() const
 {
-    return pixmap_ ? pixmap_->width() : 0;
+    return data_ ? data_->size.width() : 0;
 }
 
 int Picture::Height() const
 {
-    return pixmap_ ? pixmap_->height() : 0;
+    return data_ ? data_->size.height() : 0;
 }
 
 QPixmap Picture::Pixmap() const
 {
-    return pixmap_ ? *pixmap_ : QPixmap();
+    if (!data_)
+        return {};
+    if (data_->path.isEmpty())
+        return data_->pixmap;
+    QPixmap pixmap;
+    if (QPixmapCache::find(data_->cacheKey, &pixmap))
+        return pixmap;
+    QImageReader reader(data_->path);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    pixmap = QPixmap::fromImage(image);
+    QPixmapCache::insert(data_->cacheKey, pixmap);
+    return pixmap;
 }
 
 bool Picture::operator==(const Picture& other) const
 {
-    if (!pixmap_ || !other.pixmap_)
-        return !pixmap_ && !other.pixmap_;
-    return pixmap_->cacheKey() == other.pixmap_->cacheKey();
+    if (!data_ || !other.data_)
+        return !data_ && !other.data_;
+    return data_ == other.data_ || Pixmap().cacheKey() == other.Pixmap().cacheKey();
 }

@@ -25,7 +25,7 @@ public:
     Listbox LBRecents{2};
 
     // Phrases per game, 2 to 10 in the difficulty window.
-    qint32 NbrPhrasesMax = 3;
+    qint32 NbrPhrasesMax = 0;
 };
 
 // The main window as the shell sees it, created on first use through the

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -8,11 +9,11 @@
 #include <functional>
 #include <stdexcept>
 
-// The test process runs one plain QApplication (tests/support), so no
-// Application object can be made here. Application::notify delivers every
-// event through DeliverGuarded around QApplication::notify; these tests drive
-// that same path: an event sent through QApplication::notify to an object
-// whose event handler throws.
+// The test process runs one Application (tests/support), so no other can be
+// made here. Application::notify delivers every event through DeliverGuarded
+// around QApplication::notify; these tests drive that same path: an event
+// sent through QApplication::notify (the unguarded one) to an object whose
+// event handler throws.
 
 namespace {
 
@@ -41,7 +42,7 @@ Outcome Deliver(std::function<void()> throwing, bool handlerAnswer = true)
     QEvent event(QEvent::User);
     Outcome outcome;
     outcome.delivered = Application::DeliverGuarded(
-        [&] { QCoreApplication::instance()->notify(&receiver, &event); },
+        [&] { static_cast<QApplication*>(QCoreApplication::instance())->QApplication::notify(&receiver, &event); },
         [&](const RuntimeException& error) {
             ++outcome.handlerCalls;
             outcome.message = error.Message();

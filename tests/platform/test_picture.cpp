@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QPixmapCache>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -91,4 +92,28 @@ TEST(Picture, EqualityMeansTheSamePixmap)
     EXPECT_FALSE(Picture() == first);
     EXPECT_TRUE(Picture(QPixmap()).IsNull());
     EXPECT_TRUE(Picture(first.Pixmap()) == first);
+}
+
+TEST(Picture, PixelsAreDecodedWhenFirstAskedForAndAgainOnceTheCacheLetsThemGo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("picture.png");
+    ASSERT_TRUE(QFile::copy(testsupport::FixturePath("picture.png"), path));
+
+    // Opening reads the size only: the file can go before the pixels are
+    // asked for, which then cannot be decoded.
+    const Picture lazy = Picture::Open(path);
+    ASSERT_FALSE(lazy.IsNull());
+    EXPECT_EQ(lazy.Width(), 3);
+    QFile::remove(path);
+    EXPECT_TRUE(lazy.Pixmap().isNull());
+
+    ASSERT_TRUE(QFile::copy(testsupport::FixturePath("picture.png"), path));
+    const Picture picture = Picture::Open(path);
+    const QImage first = picture.Pixmap().toImage();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(picture.Pixmap().cacheKey(), picture.Pixmap().cacheKey()); // kept while cached
+    QPixmapCache::clear();
+    EXPECT_EQ(picture.Pixmap().toImage(), first); // decoded again
 }

@@ -1,5 +1,9 @@
 #include "ProgramTestFixture.h"
 
+#include "content/ResourceCatalogue.h"
+#include "support/GameFolder.h"
+#include "support/TestSupport.h"
+
 #include "content/GameData.h"
 #include "dialogs/PrefsDlg.h"
 #include "platform/Application.h"
@@ -8,6 +12,7 @@
 #include "update/Updater.h"
 
 #include <QCheckBox>
+#include <QMediaPlayer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -32,8 +37,15 @@ void WritePrefFile(const QString& path, int languageCode, int automatic)
 
 class StartUpTest : public ProgramTest {
 protected:
+    // The game's files, with very short sounds; the opening's difficulty
+    // window is closed with Cancel as soon as it shows.
+    testsupport::GameFolder game;
+    testsupport::ModalAnswerer cancel{[](QWidget* modal) { QMetaObject::invokeMethod(modal, "reject"); }};
+
     void SetUp() override
     {
+        ASSERT_TRUE(game.IsValid());
+        resourcecatalogue::ResetForTests();
         ProgramTest::SetUp();
         // The window system keeps a window's frame on the screen, which moves
         // a window placed at the screen's left edge by its frame's width once
@@ -206,6 +218,9 @@ TEST_F(StartUpTest, TheWindowPaintsBeforeTheSoundEngineWarmsUp)
     TheApp()->Event_Open();
     qApp->removeEventFilter(&watch);
     EXPECT_EQ(watch.playersAtFirstPaint, 0);
-    EXPECT_EQ(SoundEngine::Instance().PlayerCount(), 1);
+    // The warm player keeps the click ready for the opening's typing.
+    const QMediaPlayer* warm = SoundEngine::Instance().VoicePlayer(1);
+    ASSERT_NE(warm, nullptr);
+    EXPECT_EQ(warm->source().fileName(), QStringLiteral("click.mp3"));
     SoundEngine::Instance().Shutdown();
 }

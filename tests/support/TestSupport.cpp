@@ -22,4 +22,36 @@ EnvGuard::~EnvGuard()
         qunsetenv(name_);
 }
 
+std::function<bool(const RuntimeException&)>& UnhandledExceptionHandler()
+{
+    static std::function<bool(const RuntimeException&)> handler;
+    return handler;
+}
+
+int& UnhandledExceptionCount()
+{
+    static int count = 0;
+    return count;
+}
+
+} // namespace testsupport
+
+#include <QApplication>
+
+namespace testsupport {
+
+ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> answer)
+    : answer_(std::move(answer))
+{
+    poll_.setInterval(20);
+    connect(&poll_, &QTimer::timeout, this, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            ++answered_;
+            answer_(modal);
+        }
+    });
+    poll_.start();
+}
+
 } // namespace testsupport

@@ -1,6 +1,9 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
+
+class RuntimeException;
 
 namespace testsupport {
 
@@ -19,6 +22,34 @@ private:
     const char* name_;
     bool had_;
     QByteArray value_;
+};
+
+// Where a failure that no event handler caught goes (the program hands it to
+// its application object); empty: it is dropped. And how many came.
+std::function<bool(const RuntimeException&)>& UnhandledExceptionHandler();
+int& UnhandledExceptionCount();
+
+} // namespace testsupport
+
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+
+namespace testsupport {
+
+// Answers the modal windows that the code under test opens: while it lives,
+// each modal window that comes up is handed to answer, which closes it (or
+// leaves it, to be handed again a moment later).
+class ModalAnswerer : public QObject {
+public:
+    explicit ModalAnswerer(std::function<void(QWidget* modal)> answer);
+    // How many times a modal window was handed over.
+    int Answered() const { return answered_; }
+
+private:
+    std::function<void(QWidget*)> answer_;
+    QTimer poll_;
+    int answered_ = 0;
 };
 
 } // namespace testsupport

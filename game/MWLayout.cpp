@@ -1,0 +1,117 @@
+// The main window's layout for the size of its play area.
+
+#include "game/MW.h"
+
+#include "content/GameData.h"
+#include "content/ResourceCatalogue.h"
+#include "game/MainWindowLayout.h"
+#include "platform/Canvas.h"
+#include "platform/Exceptions.h"
+#include "platform/Label.h"
+#include "platform/Movie.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QToolButton>
+
+namespace {
+// A picture of a size that Qt can hold: at least 1 x 1.
+QPixmap NewPicture(int width, int height)
+{
+    QPixmap picture(std::max(width, 1), std::max(height, 1));
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
+// A picture getter's result, or nothing when its file cannot be had.
+Picture Fetch(Picture (*getter)())
+{
+    try {
+        return getter();
+    } catch (const RuntimeException&) {
+        return {};
+    }
+}
+} // namespace
+
+void MW::DrawIcon(Canvas* canvas, const Picture& icon)
+{
+    QPixmap picture = NewPicture(canvas->width(), canvas->height());
+    {
+        QPainter g(&picture);
+        g.fillRect(0, 0, canvas->width(), canvas->height(), kBackColor);
+        const QPixmap pixels = icon.Pixmap();
+        if (!pixels.isNull())
+            g.drawPixmap(0, 0, pixels);
+    }
+    canvas->SetBackdrop(picture);
+}
+
+void MW::DoResize()
+{
+    MainWindowLayoutInput in;
+    in.width = PlayWidth();
+    in.height = PlayHeight();
+    in.welcome = LabelWelcome->size();
+    in.inputHeight = TFInput->height();
+    in.askChar = LabelAskChar->size();
+    in.start = BBStart->size();
+    in.button = CanvasPrefs->size();
+    const Picture first = Fetch(Toonbrel_01);
+    in.firstPicture = QSize(first.Width(), first.Height());
+    if (const MovieRef movie = MoviePlayer1->Movie())
+        in.movie = QSize(movie->MovieWidth(), movie->MovieHeight());
+    const MainWindowLayout at = LayOutMainWindow(in);
+
+    // 1 to 7: the play area.
+    LabelWelcome->setGeometry(at.labelWelcome);
+    LabelWelcome->setText(QString());
+    TFInput->setGeometry(at.tfInput);
+    TFInput->setVisible(false);
+    BBStart->move(at.bbStart.topLeft());
+    LabelAskChar->setText(QString());
+    LabelAskChar->move(at.labelAskChar.topLeft());
+    Canvas1->move(at.canvas1.topLeft());
+    CanvasReplay->move(at.canvasReplay.topLeft());
+    CanvasReplay->setVisible(false);
+    CanvasError->move(at.canvasError.topLeft());
+    CanvasError->SetBackdrop(NewPicture(128, 128));
+
+    // 8: the first cartoon picture, scaled into the top band.
+    CanvasFirstimage->setGeometry(CanvasFirstimage->x(), at.canvasFirstimage.top(), CanvasFirstimage->width(),
+                                  at.canvasFirstimage.height());
+    if (first.IsNull())
+        throw NilObjectException(QStringLiteral("The first cartoon picture is missing"));
+    CanvasFirstimage->setGeometry(at.canvasFirstimage);
+    QPixmap picture = NewPicture(at.canvasFirstimage.width(), at.canvasFirstimage.height());
+    {
+        QPainter g(&picture);
+        g.setRenderHint(QPainter::SmoothPixmapTransform);
+        g.drawPixmap(QRect(QPoint(0, 0), at.canvasFirstimage.size()), first.Pixmap());
+    }
+    CanvasFirstimage->SetBackdrop(picture);
+
+    // 9: the icon buttons.
+    CanvasQuit->move(at.canvasQuit.topLeft());
+    DrawIcon(CanvasQuit, Fetch(Quit_128x128));
+    CanvasRejoue->move(at.canvasRejoue.topLeft());
+    DrawIcon(CanvasRejoue, Fetch(Replay_128x128));
+    CanvasPrefs->move(at.canvasPrefs.topLeft());
+    DrawIcon(CanvasPrefs, Fetch(Preferences_128x128));
+    CnvsSoundOnOff->move(at.cnvsSoundOnOff.topLeft());
+    DrawIcon(CnvsSoundOnOff, Fetch(SoundOn_128x128));
+
+    // 10: the movie player, sized to its movie.
+    if (at.moviePlayer)
+        MoviePlayer1->setGeometry(MoviePlayer1->x(), at.moviePlayer->top(), at.moviePlayer->width(),
+                                  at.moviePlayer->height());
+
+    // 11: once the game has started, its controls are shown.
+    if (GameStarted == 1) {
+        for (QWidget* control : {static_cast<QWidget*>(LabelWelcome), static_cast<QWidget*>(TFInput),
+                                 static_cast<QWidget*>(Canvas1), static_cast<QWidget*>(CanvasQuit),
+                                 static_cast<QWidget*>(CanvasPrefs), static_cast<QWidget*>(CnvsSoundOnOff),
+                                 static_cast<QWidget*>(CanvasReplay)})
+            control->setVisible(true);
+    }
+}
