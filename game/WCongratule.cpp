@@ -124,7 +124,11 @@ void WCongratule::reject()
 
 void WCongratule::closeEvent(QCloseEvent* event)
 {
-    event->ignore();
+    // Only the program's quitting closes it (the child cannot).
+    if (IsQuitting())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void WCongratule::keyPressEvent(QKeyEvent* event)

@@ -1,11 +1,41 @@
 #include "platform/Canvas.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+// A canvas that takes clicks is a button to screen readers and GUI tests;
+// one that only shows a picture is a picture. (Its handlers are set after it
+// is made, and the interface may be asked for before: it looks each time.)
+class CanvasAccessible : public QAccessibleWidget {
+public:
+    explicit CanvasAccessible(Canvas* canvas)
+        : QAccessibleWidget(canvas, QAccessible::Graphic)
+    {
+    }
+    QAccessible::Role role() const override
+    {
+        return static_cast<Canvas*>(widget())->MouseDown ? QAccessible::Button : QAccessible::Graphic;
+    }
+};
+
+QAccessibleInterface* CanvasAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("Canvas") || !object || !object->isWidgetType())
+        return nullptr;
+    return new CanvasAccessible(static_cast<Canvas*>(object));
+}
+} // namespace
 
 Canvas::Canvas(QWidget* parent)
     : QWidget(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(CanvasAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setFocusPolicy(Qt::NoFocus);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +22,45 @@ std::function<void()>& QuitCommand()
     static std::function<void()> command;
     return command;
 }
+
+// The quit item's shortcut works in every window of the program, also while
+// a modal window (whose loop keeps the menu bar's shortcuts away) is open.
+class QuitShortcut : public QObject {
+public:
+    static void Watch(MenuItem* item, const QKeySequence& keys, const std::shared_ptr<bool>& alive)
+    {
+        static QuitShortcut* watch = nullptr;
+        if (!watch) {
+            if (!QCoreApplication::instance())
+                return;
+            watch = new QuitShortcut;
+            watch->setParent(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watch);
+        }
+        watch->item_ = item;
+        watch->keys_ = keys;
+        watch->alive_ = alive;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || keys_.isEmpty() || alive_.expired()
+            || !QApplication::activeModalWidget())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (QKeySequence(key->keyCombination()) != keys_)
+            return false;
+        event->accept();
+        item_->Choose();
+        return true;
+    }
+
+private:
+    MenuItem* item_ = nullptr;
+    QKeySequence keys_;
+    std::weak_ptr<bool> alive_;
+};
 
 void RunEditCommand(MenuItem::EditCommand command)
 {
@@ -106,6 +146,8 @@ void MenuItem::SetKeyboardShortcut(const QString& shortcut)
     shortcut_ = shortcut;
     if (action_)
         action_->setShortcut(ToKeySequence(shortcut));
+    if (kind_ == Kind::Quit)
+        QuitShortcut::Watch(this, ToKeySequence(shortcut), alive_);
 }
 
 void MenuItem::SetVisible(bool visible)

@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -238,4 +241,32 @@ TEST_F(MenuTest, EditCommandsGoToTheFocusedTextField)
     undo->SetEditCommand(MenuItem::EditCommand::Undo);
     undo->Choose();
     EXPECT_EQ(field->text(), QStringLiteral("bonjour"));
+}
+
+TEST_F(MenuTest, TheQuitShortcutWorksWhileAModalWindowIsOpen)
+{
+    int quits = 0;
+    SetQuitCommand([&quits] { ++quits; });
+    MenuBar bar;
+    QMainWindow window;
+    bar.AttachTo(window.menuBar());
+    bar.Append(Item("FileMenu", "&File"));
+    auto quit = Item("FileQuit", "Quit", MenuItem::Kind::Quit);
+    quit->SetKeyboardShortcut("Cmd+Q");
+    bar.Item(0)->Append(quit);
+    window.show();
+
+    QDialog dialog(&window);
+    dialog.setModal(true);
+    int quitsInDialog = -1;
+    QTimer::singleShot(50, &dialog, [&] {
+        QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
+        quitsInDialog = quits;
+        // Another key is the dialog's own.
+        QTest::keyClick(&dialog, Qt::Key_W, Qt::ControlModifier);
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_EQ(quitsInDialog, 1);
+    EXPECT_EQ(quits, 1);
 }
