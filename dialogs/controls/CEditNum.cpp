@@ -10,7 +10,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
-#include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <cmath>
@@ -88,7 +88,7 @@ void CEditNum::EF_TextChange()
     if (outcome.beep)
         Beep();
     if (outcome.changed)
-        emit ValueChanged(*outcome.changed);
+        Report(*outcome.changed);
 }
 
 void CEditNum::EF_Open()
@@ -210,8 +210,10 @@ void CEditNum::Resize(qint32 margin, qint32 width)
     resize(geometry.container);
 }
 
-double CEditNum::GetValue() const
+double CEditNum::GetValue()
 {
+    if (!Reporting)
+        EndEntry(false);
     return Value;
 }
 
@@ -289,7 +291,7 @@ void CEditNum::EndEntry(bool showMessageNow)
         SetFieldTextColour(QApplication::palette(field).color(QPalette::Active, QPalette::Text));
     }
     if (completion.changed)
-        emit ValueChanged(*completion.changed);
+        Report(*completion.changed);
     if (completion.message.isEmpty())
         return;
     const QString message = completion.message;
@@ -328,6 +330,12 @@ void CEditNum::SetFieldTextColour(const QColor& colour)
     QPalette palette = field->palette();
     palette.setColor(QPalette::Text, colour);
     field->setPalette(palette);
+}
+
+void CEditNum::Report(double value)
+{
+    const QScopedValueRollback<bool> reporting(Reporting, true);
+    emit ValueChanged(value);
 }
 
 void CEditNum::WriteText(const QString& text)

@@ -61,7 +61,13 @@ public:
     // The field width wide and 1.5 text heights high, inside a margin of at
     // least 5 pixels; the container around it.
     virtual void Resize(qint32 margin, qint32 width);
-    virtual double GetValue() const;
+    // The value held. Reading it ends an entry in progress (as EndEntry
+    // does), so that the owner never takes a value other than the one the
+    // field then shows, even when no focus change told the field (a window
+    // that is not active, a button pressed by its shortcut). Read from a
+    // handler of ValueChanged it ends nothing: the value was just taken from
+    // the text being typed.
+    virtual double GetValue();
     // Lasts until the next change of the text is examined.
     virtual void SetTextColor(const QColor& colour);
     // Only recorded: the field keeps its white background.
@@ -97,10 +103,13 @@ protected:
 
 private:
     void SetFieldTextColour(const QColor& colour);
+    void Report(double value);
     // The field's text written without being examined.
     void WriteText(const QString& text);
     void CheckVersion();
 
     bool TextCanChange = false;
+    // ValueChanged is being raised.
+    bool Reporting = false;
     QColor BackColor = QColor(0, 0, 0);
 };

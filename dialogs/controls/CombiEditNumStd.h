@@ -77,6 +77,7 @@ public:
     virtual void SetStep(qint32 n);
     // The caption; it sizes itself, nothing else moves until the next Resize.
     virtual void SetText(const QString& text);
+    // The field's value; reading it ends an entry in progress (CEditNum).
     virtual double GetValue() const;
     // Places and shows the children: margin around them, the field's text box
     // width wide, and a rounded outline of the given colour (this form) or

@@ -8,6 +8,9 @@
 #include "shell/Language.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -167,7 +170,7 @@ TEST_F(ControlsWidgets, AValueBelowTheMinimumIsCorrectedWhenTheEntryIsComplete)
     StartTyping(entry->EditNumC());
     QTest::keyClicks(entry->EditNumC()->EF(), QStringLiteral("30"));
     EXPECT_TRUE(boxes.calls.isEmpty());
-    EXPECT_EQ(entry->GetValue(), 135.0); // not yet taken
+    EXPECT_TRUE(reported.isEmpty()); // not yet taken
 
     // Return completes the entry: the message at once, the minimum shown and held.
     QTest::keyClick(entry->EditNumC()->EF(), Qt::Key_Return);
@@ -186,6 +189,7 @@ TEST_F(ControlsWidgets, AValueBelowTheMinimumIsCorrectedWhenTheEntryIsComplete)
     QTest::keyClick(entry->EditNumC()->EF(), Qt::Key_Tab);
     EXPECT_EQ(Shown(entry), QStringLiteral("50.0"));
     EXPECT_EQ(entry->GetValue(), 50.0);
+    EXPECT_EQ(boxes.calls.size(), 1); // not inside the focus change
     QApplication::processEvents();
     ASSERT_EQ(boxes.calls.size(), 2);
     EXPECT_EQ(boxes.calls[1].text,
@@ -195,6 +199,7 @@ TEST_F(ControlsWidgets, AValueBelowTheMinimumIsCorrectedWhenTheEntryIsComplete)
 TEST_F(ControlsWidgets, AValueAboveTheMaximumIsReportedAtOnceAndNeverKept)
 {
     CombiEditNumStd* entry = LengthEntry();
+    QSignalSpy reported(entry, &CombiEditNumStd::CValueChanged);
     ShowWindow();
     StartTyping(entry->EditNumC());
     QTest::keyClicks(entry->EditNumC()->EF(), QStringLiteral("999"));
@@ -204,7 +209,8 @@ TEST_F(ControlsWidgets, AValueAboveTheMaximumIsReportedAtOnceAndNeverKept)
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(Shown(entry), QStringLiteral("999"));
     EXPECT_EQ(TextColour(entry), QColor(255, 0, 0));
-    EXPECT_EQ(entry->GetValue(), 99.0); // the last text within the limits
+    ASSERT_EQ(reported.size(), 1); // 99, the last text within the limits
+    EXPECT_EQ(reported[0][0].toDouble(), 99.0);
 
     // A click elsewhere: the maximum shown and held, no second message.
     other->setFocus(Qt::MouseFocusReason);
@@ -441,4 +447,92 @@ TEST_F(ControlsWidgets, AFontDescriptionReachesFieldAndCaption)
     const int height = entry->EditNumC()->height();
     entry->Resize(3, 50);
     EXPECT_GT(entry->EditNumC()->height(), height);
+}
+
+TEST_F(ControlsWidgets, ADialogsOkButtonReadsTheCorrectedValue)
+{
+    // The owner reads the value when its OK button is clicked or its default
+    // button pressed with Return: the entry is complete by then.
+    QDialog dialog;
+    dialog.resize(500, 200);
+    auto* entry = new CombiEditNumStd(&dialog);
+    entry->DispoLeg = 1;
+    entry->SetText(QStringLiteral("Length"));
+    entry->SetMinValue(50.0);
+    entry->SetMaxValue(200.0);
+    entry->EditNumC()->AFormat = QStringLiteral("###.0");
+    entry->SetValue(135.0);
+    entry->Resize(3, 50);
+    auto* ok = new QPushButton(QStringLiteral("Ok"), &dialog);
+    ok->setGeometry(300, 150, 80, 20);
+    ok->setDefault(true);
+    double read = -1;
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+        read = entry->GetValue();
+        dialog.accept();
+    });
+
+    auto activate = [&dialog] {
+        QApplication::setActiveWindow(&dialog);
+        return QTest::qWaitForWindowActive(&dialog);
+    };
+    QTimer::singleShot(0, &dialog, [&] {
+        if (!activate()) {
+            ADD_FAILURE() << "the dialog never became active";
+            dialog.reject();
+            return;
+        }
+        StartTyping(entry->EditNumC());
+        QTest::keyClicks(entry->EditNumC()->EF(), QStringLiteral("30"));
+        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+    });
+    dialog.exec();
+    EXPECT_EQ(read, 50.0);
+    EXPECT_EQ(Shown(entry), QStringLiteral("50.0"));
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.calls.size(), 1);
+    EXPECT_TRUE(boxes.calls[0].text.startsWith(QStringLiteral("The value (3.000000e+1) is less than")));
+
+    read = -1;
+    QTimer::singleShot(0, &dialog, [&] {
+        if (!activate()) {
+            ADD_FAILURE() << "the dialog never became active";
+            dialog.reject();
+            return;
+        }
+        StartTyping(entry->EditNumC());
+        QTest::keyClicks(entry->EditNumC()->EF(), QStringLiteral("2000"));
+        QTest::keyClick(entry->EditNumC()->EF(), Qt::Key_Return);
+    });
+    dialog.exec();
+    EXPECT_EQ(read, 200.0);
+    EXPECT_EQ(Shown(entry), QStringLiteral("200.0"));
+}
+
+TEST_F(ControlsWidgets, ReadingTheValueEndsTheEntryTheFieldWasNotToldOf)
+{
+    // No focus change reaches the field: its window is not active (here it
+    // was never shown), or a button was pressed by its shortcut.
+    CombiEditNumStd* entry = LengthEntry();
+    entry->EditNumC()->EF()->setText(QStringLiteral("20"));
+    EXPECT_EQ(Shown(entry), QStringLiteral("20"));
+    EXPECT_EQ(entry->GetValue(), 50.0);
+    EXPECT_EQ(Shown(entry), QStringLiteral("50.0"));
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.calls.size(), 1);
+}
+
+TEST_F(ControlsWidgets, AnOwnerReadingTheValueAsItIsReportedDoesNotDisturbTheTyping)
+{
+    auto* entry = new CombiEditNumStd(&window);
+    entry->SetValue(0.0);
+    entry->Resize(3, 50);
+    QList<double> read;
+    QObject::connect(entry, &CombiEditNumStd::CValueChanged, entry, [&] { read.append(entry->GetValue()); });
+    ShowWindow();
+    StartTyping(entry->EditNumC());
+    QTest::keyClicks(entry->EditNumC()->EF(), QStringLiteral("-2.5e1"));
+    EXPECT_EQ(Shown(entry), QStringLiteral("-2.5e1"));
+    EXPECT_EQ(read, (QList<double>{0, -2, -2.5, -25})); // "-" is 0
+    EXPECT_EQ(entry->GetValue(), -25.0);
 }
