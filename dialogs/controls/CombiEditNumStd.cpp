@@ -156,7 +156,7 @@ void CombiEditNumStd::SetText(const QString& text)
     STTextC()->SetText(text);
 }
 
-double CombiEditNumStd::GetValue() const
+double CombiEditNumStd::GetValue()
 {
     return EditNumC()->GetValue();
 }

@@ -78,7 +78,7 @@ public:
     // The caption; it sizes itself, nothing else moves until the next Resize.
     virtual void SetText(const QString& text);
     // The field's value; reading it ends an entry in progress (CEditNum).
-    virtual double GetValue() const;
+    virtual double GetValue();
     // Places and shows the children: margin around them, the field's text box
     // width wide, and a rounded outline of the given colour (this form) or
     // none (the next). Call it last, once caption, field and arrangement are

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -212,6 +213,8 @@ std::optional<EditNumRules::StepOutcome> EditNumRules::Step(const QString& shown
     }
     if (Type == EditNumReal) {
         double x = NumberOf(shownText) + sign * DPas;
+        if (!std::isfinite(x))
+            return std::nullopt; // a typed number beyond a double: no text could show it
         if (HasMaxValue && x > DMaxValue)
             x = DMaxValue;
         if (HasMinValue && x < DMinValue)

@@ -86,7 +86,8 @@ public:
 
     // Adds the step (direction 1) or subtracts it (-1) from the shown text's
     // value, held within the limits (the maximum first, then the minimum).
-    // Nothing for a Type other than integer or real.
+    // Nothing for a Type other than integer or real, nor when the result is
+    // no finite number (a typed "1e999" and no maximum).
     std::optional<StepOutcome> Step(const QString& shownText, int direction) const;
 
     // The range-message templates of a language: 0 English, 1 French,

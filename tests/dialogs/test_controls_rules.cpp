@@ -431,6 +431,11 @@ TEST(EditNumRules, SteppingStaysWithinTheLimits)
     EditNumRules unknown;
     unknown.Type = 1;
     EXPECT_FALSE(unknown.Step(QStringLiteral("5"), 1));
+    // A typed number beyond a double has no text to step to.
+    EditNumRules huge = RealField();
+    huge.DPas = 1;
+    EXPECT_FALSE(huge.Step(QStringLiteral("1e999"), 1));
+    EXPECT_FALSE(huge.Step(QStringLiteral("-1e999"), -1));
 }
 
 TEST(EditNumRules, TheFieldsOwnTextsAreAcceptedAgain)
