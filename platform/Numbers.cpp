@@ -150,6 +150,47 @@ std::string ScaledRoundedDigits(double value, int decimals)
     return result;
 }
 
+// |value| rounded half away from zero to count significant digits, as those
+// digits, with the decimal exponent of the first one in *exponent ("1234.5"
+// with 4 gives "1235" and 3). Zero gives zeros and exponent 0. Like
+// ScaledRoundedDigits it works on the shortest decimal form of the double.
+std::string SignificantDigits(double value, int count, long long* exponent)
+{
+    *exponent = 0;
+    if (value == 0)
+        return std::string(static_cast<size_t>(count), '0');
+    const QByteArray text = QByteArray::number(std::fabs(value), 'e', QLocale::FloatingPointShortest);
+    const qsizetype e = text.indexOf('e');
+    std::string digits;
+    for (qsizetype i = 0; i < e; ++i) {
+        if (text.at(i) != '.')
+            digits += text.at(i);
+    }
+    *exponent = text.mid(e + 1).toLongLong();
+    if (digits.size() <= static_cast<size_t>(count))
+        return digits + std::string(static_cast<size_t>(count) - digits.size(), '0');
+    const bool roundUp = digits[static_cast<size_t>(count)] >= '5';
+    std::string result = digits.substr(0, static_cast<size_t>(count));
+    if (roundUp) {
+        IncrementDigits(result);
+        if (result.size() > static_cast<size_t>(count)) { // 9.99 -> 10.0: one more order
+            result.pop_back();
+            ++*exponent;
+        }
+    }
+    return result;
+}
+
+// Index of the first "-" or "+" in a pattern's literal text, or -1.
+qsizetype SignPlace(const QString& literal)
+{
+    for (qsizetype i = 0; i < literal.size(); ++i) {
+        if (literal.at(i) == u'-' || literal.at(i) == u'+')
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 double Val(const QString& text)
@@ -221,30 +262,58 @@ QString Format(double value, const QString& pattern)
     }
     if (!anyPlaceholder)
         return Str(value);
-    const QString prefix = pattern.left(start);
-    const QString suffix = pattern.mid(i);
+    QString prefix = pattern.left(start);
+    QString suffix = pattern.mid(i);
 
-    std::string digits = ScaledRoundedDigits(value, decimals);
-    if (digits.size() < static_cast<size_t>(decimals) + 1)
-        digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
-    std::string whole = digits.substr(0, digits.size() - static_cast<size_t>(decimals));
-    std::string fraction = digits.substr(digits.size() - static_cast<size_t>(decimals));
+    // An "e" right after the placeholders: the exponent form.
+    QChar exponentMark;
+    if (!suffix.isEmpty() && (suffix.at(0) == u'e' || suffix.at(0) == u'E')) {
+        exponentMark = suffix.at(0);
+        suffix.remove(0, 1);
+    }
 
-    const bool isZero = digits.find_first_not_of('0') == std::string::npos;
-    const auto firstSignificant = whole.find_first_not_of('0');
-    whole = firstSignificant == std::string::npos ? std::string() : whole.substr(firstSignificant);
-    if (whole.size() < static_cast<size_t>(minWholeDigits))
-        whole.insert(0, static_cast<size_t>(minWholeDigits) - whole.size(), '0');
+    std::string whole;
+    std::string fraction;
+    long long exponent = 0;
+    if (exponentMark.isNull()) {
+        std::string digits = ScaledRoundedDigits(value, decimals);
+        if (digits.size() < static_cast<size_t>(decimals) + 1)
+            digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
+        whole = digits.substr(0, digits.size() - static_cast<size_t>(decimals));
+        fraction = digits.substr(digits.size() - static_cast<size_t>(decimals));
+        const auto firstSignificant = whole.find_first_not_of('0');
+        whole = firstSignificant == std::string::npos ? std::string() : whole.substr(firstSignificant);
+        if (whole.size() < static_cast<size_t>(minWholeDigits))
+            whole.insert(0, static_cast<size_t>(minWholeDigits) - whole.size(), '0');
+    } else {
+        const std::string digits = SignificantDigits(value, decimals + 1, &exponent);
+        whole = digits.substr(0, 1);
+        fraction = digits.substr(1);
+    }
+    const bool isZero = (whole + fraction).find_first_not_of('0') == std::string::npos;
     while (fraction.size() > static_cast<size_t>(requiredDecimals) && fraction.back() == '0')
         fraction.pop_back();
 
-    QString result = prefix;
-    if (value < 0 && !isZero)
-        result += u'-';
-    result += QString::fromLatin1(whole);
+    QString body = QString::fromLatin1(whole);
     if (hasPoint)
-        result += u'.' + QString::fromLatin1(fraction);
-    return result + suffix;
+        body += u'.' + QString::fromLatin1(fraction);
+    if (!exponentMark.isNull())
+        body += QString(exponentMark) + QChar(exponent < 0 ? u'-' : u'+') + QString::number(std::llabs(exponent));
+
+    // The sign goes to the first "-" or "+" of the literal text, else before
+    // the digits; a value that rounds to zero has none.
+    const bool negative = value < 0 && !isZero;
+    QString* signText = &prefix;
+    qsizetype signAt = SignPlace(prefix);
+    if (signAt < 0) {
+        signText = &suffix;
+        signAt = SignPlace(suffix);
+    }
+    if (signAt < 0)
+        return prefix + (negative ? QStringLiteral("-") : QString()) + body + suffix;
+    const bool always = signText->at(signAt) == u'+';
+    signText->replace(signAt, 1, negative ? QStringLiteral("-") : always ? QStringLiteral("+") : QString());
+    return prefix + body + suffix;
 }
 
 int InStr(const QString& source, const QString& find)

@@ -42,7 +42,16 @@ QString Str(T value)
 // CDbl read back as 0.5. The "." is written whenever the pattern has one.
 // Values are rounded half away from zero on their shortest decimal form
 // (2.675 with "0.00" gives "2.68"). Text before and after the placeholders is
-// copied as it is; a pattern without placeholders gives Str(value).
+// copied as it is, but for three characters:
+// - a "-" there is the place of the sign: a minus for a negative value,
+//   nothing otherwise ("-###.0" writes 5 as "5.0" and -5 as "-5.0");
+// - a "+" there is the place of a sign always written: "+" or "-";
+//   without either, a negative value's minus stands before its digits;
+// - an "e" or "E" right after the placeholders asks for the exponent form:
+//   one whole digit, the pattern's decimals, the mark as written, the
+//   exponent's sign and its digits ("#.000e" writes 1234.5 as "1.235e+3",
+//   0.00012 as "1.200e-4" and 0 as "0.000e+0").
+// A pattern without placeholders gives Str(value).
 QString Format(double value, const QString& pattern);
 
 // 1-based position of the first occurrence of find in source, searching from
