@@ -170,6 +170,13 @@ void SoundEngine::Play(Sound& sound, bool looping)
     if (!watch_.isActive())
         watch_.start();
     player->play();
+    if (playObserver_)
+        playObserver_(sound.path_, looping);
+}
+
+void SoundEngine::SetPlayObserverForTests(std::function<void(const QString& path, bool looping)> observer)
+{
+    playObserver_ = std::move(observer);
 }
 
 void SoundEngine::Stop(Sound& sound)

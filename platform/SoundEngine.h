@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <vector>
 
 class QAudioOutput;
@@ -81,6 +82,9 @@ public:
     // playing on (-1 when idle), and the player behind a voice (nullptr when
     // that voice has none).
     int PlayerCount() const;
+    // For tests: told of every sound that starts to play (its file, and
+    // whether it loops); an empty function tells nobody.
+    void SetPlayObserverForTests(std::function<void(const QString& path, bool looping)> observer);
     int VoiceOf(const Sound& sound) const;
     const QMediaPlayer* VoicePlayer(int voice) const;
 
@@ -129,6 +133,7 @@ private:
 
     std::vector<Voice> voices_;
     QString warmPath_;
+    std::function<void(const QString&, bool)> playObserver_;
     QElapsedTimer clock_;
     QTimer watch_; // checks the busy voices while any sound plays
 };

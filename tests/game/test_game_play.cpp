@@ -1,0 +1,273 @@
+// Whole games in the main window, driven by real mouse and key events, with
+// the game's pictures and very short sounds.
+
+#include "GameTestFixture.h"
+
+#include "game/Keystroke.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QTimer>
+
+namespace {
+QString SoundFile(qint32 code)
+{
+    return QStringLiteral("Sound_%1.mp3").arg(code, 4, 10, QLatin1Char('0'));
+}
+
+QString SoundFile(const QString& ch)
+{
+    return SoundFile(qint32(ch.toUcs4().first()));
+}
+} // namespace
+
+TEST_F(GameTest, AWholeGameWithRightAndWrongKeysTheRewardTheEndAndPlayingAgain)
+{
+    StartAndDrawFirstPhrase();
+    const QString first = Phrase();
+    ASSERT_GE(first.size(), 3);
+    // Shown and spoken, then its first character asked and spoken.
+    EXPECT_EQ(window->LabelWelcome->text(), first);
+    EXPECT_EQ(played.mid(played.indexOf("Sound_startphrase.mp3")).mid(0, 1),
+              QStringList{"Sound_startphrase.mp3"});
+    EXPECT_EQ(played.last(), SoundFile(first.left(1)));
+    EXPECT_EQ(Asked(), first.left(1));
+    EXPECT_TRUE(window->TFInput->hasFocus());
+    EXPECT_EQ(window->NbrPhrases, 1);
+
+    // A right key: a click, the next character.
+    Type(first.mid(0, 1));
+    EXPECT_EQ(Field(), first.left(1));
+    EXPECT_EQ(window->Index, 2);
+    EXPECT_TRUE(played.contains("click.mp3"));
+    EXPECT_EQ(Asked(), first.mid(1, 1));
+
+    // A wrong key: the error picture, the four sounds in their order, the
+    // field put back.
+    const QString wrong = first.mid(1, 1) == "z" ? "y" : "z";
+    played.clear();
+    Type(wrong);
+    EXPECT_EQ(played, (QStringList{"Sound_error.mp3", SoundFile(wrong), "Sound_insteadof.mp3",
+                                   SoundFile(first.mid(1, 1))}));
+    EXPECT_TRUE(window->CanvasError->isVisible());
+    EXPECT_EQ(Field(), first.left(1));
+    EXPECT_EQ(window->TFInput->cursorPosition(), 1);
+    EXPECT_TRUE(window->TFCanChange);
+    EXPECT_EQ(window->Index, 2);
+
+    // The rest of the phrase: the reward, a new picture, the music, the
+    // prompt to go on.
+    const QImage pictureBefore = window->CanvasFirstimage->Backdrop().toImage();
+    played.clear();
+    TypeRestOfPhrase();
+    EXPECT_FALSE(window->CanvasError->isVisible()); // gone at the next right key
+    EXPECT_EQ(WCongratuleInstance()->LabelCongratule->text(), QStringLiteral("Bravo"));
+    EXPECT_FALSE(WCongratuleInstance()->isVisible());
+    const int applause = int(played.indexOf("applause.wav"));
+    ASSERT_GE(applause, 0);
+    EXPECT_EQ(played.mid(applause), (QStringList{"applause.wav", "ClavierTempere.mp3", "Sound_gonext.mp3"}));
+    EXPECT_NE(window->CanvasFirstimage->Backdrop().toImage(), pictureBefore);
+    EXPECT_EQ(Field(), first);
+
+    // The second and last phrase, then the end of the game.
+    Press(window->Canvas1);
+    EXPECT_EQ(window->NbrPhrases, 2);
+    EXPECT_NE(window->ThisPhrase, PhraseTexts.indexOf(first));
+    played.clear();
+    TypeRestOfPhrase();
+    EXPECT_FALSE(GameRunning);
+    EXPECT_EQ(Field(), QStringLiteral("Bravo, tu as écrit tous les messages !"));
+    EXPECT_EQ(window->TFInput->font().pixelSize(), 32);
+    EXPECT_TRUE(window->CanvasRejoue->isVisible());
+    EXPECT_TRUE(window->CanvasRejoue->isEnabled());
+    const int bravo = int(played.indexOf("Sound_bravo.mp3"));
+    ASSERT_GE(bravo, 0);
+    EXPECT_EQ(played.mid(bravo), (QStringList{"Sound_bravo.mp3", "Sound_toreplay.mp3", "Sound_pourqitter.mp3"}));
+
+    // Playing again draws the new game's first phrase at once.
+    Press(window->CanvasRejoue);
+    EXPECT_TRUE(GameRunning);
+    EXPECT_EQ(window->NbrPhrases, 1);
+    EXPECT_FALSE(window->CanvasRejoue->isVisible());
+    EXPECT_EQ(window->TFInput->font().pixelSize(), 66);
+    // Of the phrases the game may draw, only the new one is marked.
+    int drawn = 0;
+    for (int i = 0; i < PhraseDone.size(); ++i)
+        drawn += PhraseDone[i] && PhraseLevels[i] <= Difficulty;
+    EXPECT_EQ(drawn, 1);
+}
+
+TEST_F(GameTest, TheRewardWindowClosesByItselfAfterSixSeconds)
+{
+    window->NbrPhrasesMax = 3;
+    StartAndDrawFirstPhrase();
+    const QList<uint> codes = Phrase().toUcs4();
+    for (qint32 i = 1; i < qint32(codes.size()); ++i)
+        Type(QString::fromUcs4(reinterpret_cast<const char32_t*>(&codes[i - 1]), 1));
+    bool shown = false;
+    QTimer::singleShot(1500, [&] { shown = WCongratuleInstance()->isVisible(); });
+    QElapsedTimer clock;
+    clock.start();
+    Type(QString::fromUcs4(reinterpret_cast<const char32_t*>(&codes.last()), 1));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(WCongratuleInstance()->isVisible());
+    EXPECT_GE(clock.elapsed(), WCongratule::kPeriodMs);
+    EXPECT_FALSE(WCongratuleInstance()->Timer1->isActive());
+}
+
+TEST_F(GameTest, AccentedCharactersAreJudgedAsTheyAreTyped)
+{
+    Difficulty = 2;
+    window->NbrPhrasesMax = 1;
+    Press(window->BBStart);
+    OnlyPhrase(27);
+    Press(window->Canvas1);
+    ASSERT_EQ(Phrase(), QStringLiteral("fenêtre"));
+    EXPECT_EQ(window->Longueur, 7);
+    for (const char* ch : {"f", "e", "n"})
+        Type(QString::fromUtf8(ch));
+    ASSERT_EQ(Asked(), QStringLiteral("ê"));
+    // A plain e is not an ê.
+    played.clear();
+    Type("e");
+    EXPECT_EQ(played.first(), QStringLiteral("Sound_error.mp3"));
+    EXPECT_EQ(Field(), QStringLiteral("fen"));
+    // The ê of a French keyboard comes through its dead key as input-method
+    // text.
+    QInputMethodEvent compose;
+    compose.setCommitString(QStringLiteral("ê"));
+    QCoreApplication::sendEvent(window->TFInput, &compose);
+    EXPECT_EQ(Field(), QStringLiteral("fenê"));
+    EXPECT_EQ(window->Index, 5);
+    TypeRestOfPhrase();
+    EXPECT_FALSE(GameRunning); // the game's only phrase: the game ended
+}
+
+TEST_F(GameTest, TheArrowSkipsAPhraseWhichCountsTowardTheGame)
+{
+    StartAndDrawFirstPhrase();
+    const int first = window->ThisPhrase;
+    Type(Phrase().left(1));
+    Press(window->Canvas1);
+    EXPECT_EQ(window->NbrPhrases, 2);
+    EXPECT_NE(window->ThisPhrase, first);
+    EXPECT_EQ(Field(), QString());
+    EXPECT_EQ(window->Index, 1);
+    Press(window->Canvas1); // the game had its two phrases
+    EXPECT_FALSE(GameRunning);
+    EXPECT_EQ(Field(), QStringLiteral("Bravo, tu as écrit tous les messages !"));
+}
+
+TEST_F(GameTest, ACharacterWithoutASoundAbandonsThePhraseForTheNextOne)
+{
+    StartAndDrawFirstPhrase();
+    const int first = window->ThisPhrase;
+    played.clear();
+    Type("^"); // no recorded sound for it
+    EXPECT_EQ(played.first(), QStringLiteral("Sound_error.mp3"));
+    EXPECT_TRUE(played.contains("Sound_startphrase.mp3")); // the next phrase at once
+    EXPECT_NE(window->ThisPhrase, first);
+    EXPECT_EQ(window->NbrPhrases, 2);
+    EXPECT_TRUE(window->CanvasError->isVisible());
+    EXPECT_TRUE(window->TFCanChange);
+    EXPECT_EQ(Field(), QString());
+}
+
+TEST_F(GameTest, WhenNoAllowedPhraseIsLeftTheGameEndsInsteadOfDrawingForEver)
+{
+    window->NbrPhrasesMax = 40; // more than the 22 phrases of level 0
+    Press(window->BBStart);
+    for (int i = 0; i < PhraseDone.size(); ++i)
+        PhraseDone[i] = PhraseLevels[i] == 0;
+    Press(window->Canvas1);
+    EXPECT_FALSE(GameRunning);
+    EXPECT_EQ(window->NbrPhrases, 0);
+    EXPECT_EQ(Field(), QStringLiteral("Bravo, tu as écrit tous les messages !"));
+}
+
+TEST_F(GameTest, KeysAndClicksDuringTheGamesWaits)
+{
+    Press(window->BBStart);
+    // During the presentation: a key is thrown away and a click on the
+    // arrow does nothing; one phrase, presented once.
+    QString duringPresentation = "not typed";
+    QTimer::singleShot(20, [&] {
+        Type("x");
+        Press(window->Canvas1);
+        // Even with the focus forced into the field, a key is thrown away.
+        window->TFInput->setFocus();
+        Type("x");
+        duringPresentation = Field();
+    });
+    played.clear();
+    Press(window->Canvas1);
+    EXPECT_EQ(duringPresentation, QString());
+    EXPECT_EQ(window->NbrPhrases, 1);
+    EXPECT_EQ(played.count("Sound_startphrase.mp3"), 1);
+    EXPECT_EQ(Field(), QString());
+    const QString phrase = Phrase();
+
+    // During the pause before the next character: the focus is away from
+    // the field, and the key goes nowhere.
+    QTimer::singleShot(100, [this] { Type("q"); });
+    Type(phrase.left(1));
+    EXPECT_EQ(Field(), phrase.left(1));
+
+    // During the spoken error: a key is undone.
+    const QString wrong = phrase.mid(1, 1) == "z" ? "y" : "z";
+    QString duringError = "not typed";
+    QTimer::singleShot(20, [&] {
+        Type("w");
+        duringError = Field();
+    });
+    Type(wrong);
+    EXPECT_EQ(duringError, phrase.left(1)); // undone at once
+    EXPECT_EQ(Field(), phrase.left(1));
+    EXPECT_TRUE(window->TFCanChange);
+
+    // During the prompt after the reward, the field is open: the key typed
+    // is held, then judged once the prompt is over (a wrong key here).
+    played.clear();
+    QTimer poll;
+    bool typed = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!typed && played.contains("Sound_gonext.mp3")) {
+            typed = true;
+            Type("k");
+            EXPECT_EQ(Field(), phrase); // held, not there yet
+        }
+    });
+    poll.start(5);
+    TypeRestOfPhrase();
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(WaitUntil([this] { return window->CanvasError->isVisible(); }, 3000));
+    EXPECT_EQ(Field(), phrase);
+}
+
+// The quit button ends every wait at once and quits; nothing plays after it.
+TEST_F(GameTest, TheQuitButtonQuitsAtOnceInTheMiddleOfAWait)
+{
+    testsupport::GameFolder slow(3000); // prompts of three seconds
+    resourcecatalogue::ResetForTests();
+    SetLanguageTexts();
+    Press(window->BBStart);
+    QElapsedTimer clock;
+    qint64 quitAt = -1;
+    qsizetype playedAtQuit = -1;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(300, [&] {
+            playedAtQuit = played.size();
+            quitAt = clock.elapsed();
+            Press(window->CanvasQuit);
+        });
+        Press(window->Canvas1); // the presentation waits on its prompt
+    });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+    clock.start();
+    const int code = QApplication::exec();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(IsQuitting());
+    EXPECT_LT(clock.elapsed() - quitAt, 1000);
+    EXPECT_EQ(played.size(), playedAtQuit);
+}
