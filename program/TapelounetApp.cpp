@@ -21,6 +21,7 @@
 #include "shell/PreferencesFile.h"
 #include "shell/RecentFiles.h"
 #include "shell/SplashScreen.h"
+#include "update/UpdateTexts.h"
 #include "update/Updater.h"
 
 #include <QCheckBox>
@@ -111,6 +112,7 @@ void InstallWindowHooks()
         [] { AboutDlgInstance()->hide(); },
     };
     LanguageTextsWindowsHook() = [] {
+        UpdateBaseAddress = kSiteAddress + QStringLiteral("/Tapelounet/");
         AboutDlg* about = AboutDlgInstance();
         about->STmailName->setText(kContactName);
         about->STemailTo->setText(EmailToText);
@@ -119,6 +121,7 @@ void InstallWindowHooks()
         prefs->PBCancel->setText(CancelText);
         SetUpdateTexts();
     };
+    UpdAtStartCaptionHook() = [](const QString& caption) { PrefsDlgInstance()->CBUpdAtStart->setText(caption); };
 }
 
 void StartUp()

@@ -1,61 +1,139 @@
 #include "update/Updater.h"
 
 #include "platform/Application.h"
+#include "platform/Menu.h"
 #include "platform/MsgBox.h"
-#include "shell/Language.h"
+#include "platform/Services.h"
+#include "shell/App.h"
 #include "shell/MainMenuBar.h"
+#include "shell/NetworkAddress.h"
+#include "shell/PreferencesFile.h"
+#include "update/UpdateTexts.h"
+#include "update/VersionNumbers.h"
+#include "update/WEventLog.h"
 
-#include <optional>
+#include <QListWidget>
 
 bool SparkleOK = false;
-QString SparkleInitFailedText;
+std::unique_ptr<TSUUpdater> Updater;
+bool ShowUpdateDlg = false;
+QString UpdateFileURL;
+QString UpdateFileName;
+QString UpdateFileExt;
+std::optional<FolderItem> UpdateFile;
+QString UpdateBaseAddress;
 
-namespace {
-// Without an updater the update command has nothing to run: its item goes.
-void UpdaterFailed(const QString& message)
+void TSUUpdater::Event_didFindValidUpdate(const AppcastItem& item)
 {
-    MsgBox(message);
-    SparkleOK = false;
-    if (MenuItem* item = MenuCheckUpdate())
-        item->SetVisible(false);
+    log(QStringLiteral("didFindValidUpdate"));
+    log(QStringLiteral("Title: ") + item.Title);
+    log(QStringLiteral("Version: ") + item.DisplayVersionString());
+    log(QStringLiteral("DSA Signature: ") + item.DSASignature);
 }
 
-const char* const kSparkleInitFailed[3] = {
-    "The software updater could not be loaded.",
-    "Le module de mise à jour n'a pas pu être chargé.",
-    "Das Aktualisierungsmodul konnte nicht geladen werden.",
-};
-} // namespace
+void TSUUpdater::Event_didFinishLoadingAppcast(const Appcast&)
+{
+    log(QStringLiteral("didFinishLoadingAppcast"));
+}
+
+void TSUUpdater::Event_updaterDidNotFindUpdate()
+{
+    log(QStringLiteral("updaterDidNotFindUpdate"));
+}
+
+void TSUUpdater::Event_willInstallUpdate(const AppcastItem&)
+{
+    log(QStringLiteral("willInstallUpdate"));
+}
+
+void TSUUpdater::CheckVersion()
+{
+    CheckUpdateComponentVersion(QStringLiteral("TSUUpdater"), QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
+}
+
+void TSUUpdater::log(const QString& line)
+{
+    SystemLogWrite(line);
+    WEventLogInstance()->List()->addItem(line);
+}
 
 void InitSparkle()
 {
     SparkleOK = true;
-    std::optional<FolderItem> folder;
     try {
-        if (const auto parent = Application::ExecutableFile().Parent())
-            folder = parent->Child(QStringLiteral("Sparkle.framework"));
-    } catch (const NilObjectException&) {
-        // No executable file known: no folder either.
+        // The settings folder lies beside the executable itself.
+        std::optional<FolderItem> framework;
+        try {
+            if (const auto parent = Application::ExecutableFile().Parent())
+                framework = parent->Child(QStringLiteral("Sparkle.framework"));
+        } catch (const NilObjectException&) {
+            // No executable file known: no folder to look in.
+        }
+        if (!framework) {
+            SparkleOK = false;
+            MsgBox(QStringLiteral("Nil folder item"));
+            return;
+        }
+        if (!UpdateClient::LoadFramework(*framework)) {
+            MsgBox(SparkleInitFailedText);
+            SparkleOK = false;
+            return;
+        }
+        Updater = std::make_unique<TSUUpdater>();
+        Updater->CheckVersion();
+        if (CheckAtStart)
+            Updater->checkForUpdates();
+        if (MenuItem* item = MenuCheckUpdate())
+            item->SetVisible(SparkleOK);
+    } catch (const UpdateClientException& error) {
+        MsgBox(error.Message());
+        // Without a client the command has nothing to run: it reports the
+        // failure to load instead.
+        if (!Updater)
+            SparkleOK = false;
     }
-    if (!folder) {
-        UpdaterFailed(QStringLiteral("Nil folder item"));
+}
+
+void CheckUpdate(bool interactive)
+{
+    if (!networkaddress::IsConnected()) {
+        MsgBox(NotConnectedText);
         return;
     }
-    // No update client is built into this version yet, so there is nothing
-    // to start: the update command stays hidden. That is no failure worth a
-    // message at every start of a children's game.
-    SparkleOK = false;
-    if (MenuItem* item = MenuCheckUpdate())
-        item->SetVisible(false);
+    try {
+        if (SparkleOK && Updater) {
+            if (interactive)
+                Updater->checkForUpdates();
+            else
+                Updater->checkForUpdateInformation();
+            return;
+        }
+        if (App* app = TheApp())
+            app->GetNetworkInterface();
+        MsgBox(SparkleInitFailedText);
+    } catch (const UpdateClientException& error) {
+        MsgBox(error.Message());
+    }
 }
 
 void CheckUpdateFromMenu()
 {
+    try {
+        CheckUpdate(true);
+    } catch (const UpdateClientException& error) {
+        MsgBox(error.Message());
+    }
 }
 
-void SetUpdateTexts()
+void ResetUpdateModuleForTests()
 {
-    if (LanguageCode < 0 || LanguageCode > 2)
-        return;
-    SparkleInitFailedText = QString::fromUtf8(kSparkleInitFailed[LanguageCode]);
+    Updater.reset();
+    UpdateClient::UnloadForTests();
+    SparkleOK = false;
+    ShowUpdateDlg = false;
+    UpdateFileURL.clear();
+    UpdateFileName.clear();
+    UpdateFileExt.clear();
+    UpdateFile.reset();
+    UpdateBaseAddress.clear();
 }

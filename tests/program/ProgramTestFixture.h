@@ -5,12 +5,14 @@
 #include "game/MW.h"
 #include "program/TapelounetApp.h"
 #include "shell/ShellTestFixture.h"
+#include "update/Updater.h"
 
 class ProgramTest : public ShellTest {
 protected:
     void SetUp() override
     {
         ShellTest::SetUp();
+        ResetUpdateModuleForTests();
         InstallWindowHooks();
         MWInstance()->LBRecents.DeleteAllRows();
         MWInstance()->NbrPhrasesMax = 3;
@@ -23,6 +25,7 @@ protected:
 
     void TearDown() override
     {
+        ResetUpdateModuleForTests();
         SetSystemNameForTests(std::nullopt);
         SetAvailableScreenAreaForTests(std::nullopt);
         ShellTest::TearDown();

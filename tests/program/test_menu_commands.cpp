@@ -2,6 +2,8 @@
 
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
+#include "shell/NetworkAddress.h"
+#include "update/UpdateTexts.h"
 #include "update/Updater.h"
 
 #include <QCheckBox>
@@ -53,7 +55,13 @@ TEST_F(ProgramTest, HomeOpensTheProductsPageOfTheLanguage)
 TEST_F(ProgramTest, HandlerResults)
 {
     EXPECT_FALSE(MenuShowHideTools()->Choose());
+    // The update command, without a network, says so.
+    networkaddress::SetInterfaceListerForTests([] { return QList<networkaddress::InterfaceRecord>(); });
     EXPECT_TRUE(MenuCheckUpdate()->Choose());
+    networkaddress::SetInterfaceListerForTests({});
+    ASSERT_EQ(boxes.calls.size(), 1);
+    EXPECT_EQ(boxes.calls[0].text, NotConnectedText);
+    boxes.calls.clear();
     QTimer::singleShot(0, AboutDlgInstance(), [] { AboutDlgInstance()->PBOk->click(); });
     EXPECT_TRUE(AideApropos()->Choose());
     EXPECT_FALSE(AboutDlgInstance()->isVisible());

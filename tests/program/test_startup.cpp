@@ -9,6 +9,8 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/SoundEngine.h"
+#include "support/LocalServer.h"
+#include "support/UpdateAppFolder.h"
 #include "update/Updater.h"
 
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -158,13 +161,49 @@ TEST_F(StartUpTest, WindowsXPTurnsTheMovieOff)
     }
 }
 
-TEST_F(StartUpTest, WithoutAnUpdateClientTheStartShowsNoMessageAndHidesTheCommand)
+TEST_F(StartUpTest, WithoutTheUpdateSettingsTheStartSaysSoOnceAndKeepsTheCommand)
 {
+    // The game's folder has no settings folder beside its executable.
     SetAutoLangageForTests(QStringLiteral("1"));
     TheApp()->Event_Open();
     EXPECT_FALSE(SparkleOK);
-    EXPECT_FALSE(MenuCheckUpdate()->Visible());
+    ASSERT_EQ(boxes.calls.size(), 1);
+    EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Echec à l'initialisation de Sparkle"));
+    EXPECT_TRUE(MenuCheckUpdate()->Visible());
+    EXPECT_EQ(MenuCheckUpdate()->Text(), QStringLiteral("Vérifier les mises à jour"));
+}
+
+TEST_F(StartUpTest, TheUpdateCheckChosenInThePreferencesRunsAtTheNextStart)
+{
+    LocalServer server;
+    ASSERT_TRUE(server.IsListening());
+    server.Route("/feed.xml", {200, "<rss><channel><item><title>Tapelounet</title>"
+                                    "<enclosure url=\"https://x.example/t.tar.gz\" sparkle:version=\"1.0.0\""
+                                    " xmlns:sparkle=\"https://x.example/ns\"/></item></channel></rss>"});
+    ASSERT_TRUE(updatesettings::Write(updatesettings::BesideTheExecutable(),
+                                      updatesettings::FeedSettings(server.Url("/feed.xml"))));
+
+    // A first start: the update client is there, the check is not asked for.
+    TheApp()->Event_Open();
+    EXPECT_TRUE(SparkleOK);
     EXPECT_TRUE(boxes.calls.isEmpty());
+    EXPECT_FALSE(PrefsDlgInstance()->CBUpdAtStart->isChecked());
+    EXPECT_EQ(PrefsDlgInstance()->CBUpdAtStart->text(), QStringLiteral("Check for updates at start"));
+    QTimer::singleShot(0, PrefsDlgInstance(), [] {
+        PrefsDlgInstance()->CBUpdAtStart->setChecked(true);
+        PrefsDlgInstance()->PBOk->click();
+    });
+    TheApp()->DoPrefs();
+    QTest::qWait(200);
+    EXPECT_TRUE(server.requests.isEmpty()); // only the next start reads it
+
+    // The next start looks for a newer version at once, and answers.
+    ResetUpdateModuleForTests();
+    CheckAtStart = false;
+    TheApp()->Event_Open();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.calls.isEmpty(); }, 10000));
+    EXPECT_EQ(server.requests, QStringList{"/feed.xml"});
+    EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Your application Tapelounet is uptodate."));
 }
 
 TEST_F(ProgramTest, UnhandledFailureShowsTheFatalTextAndTheProgramGoesOn)

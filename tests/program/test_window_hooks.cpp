@@ -6,6 +6,9 @@
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
 
+#include "update/Updater.h"
+
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -31,11 +34,16 @@ TEST_F(ProgramTest, TheDemonstrationMovieGoesToTheMainWindowsPlayer)
 TEST_F(ProgramTest, ALanguageChangeRetitlesTheWindowsAboveTheShell)
 {
     SetLanguage(2);
+    EXPECT_EQ(PrefsDlgInstance()->CBUpdAtStart->text(), QStringLiteral("Nach Updates beim Start"));
+    EXPECT_EQ(MenuCheckUpdate()->Text(), QStringLiteral("Nach Updates suchen"));
+    EXPECT_EQ(UpdateBaseAddress, kSiteAddress + QStringLiteral("/Tapelounet/"));
     EXPECT_EQ(AboutDlgInstance()->STemailTo->text(),
               QStringLiteral("Anregungen und Anmerkungen schreiben Sie bitte an:"));
     EXPECT_EQ(AboutDlgInstance()->STmailName->text(), kContactName);
     EXPECT_EQ(PrefsDlgInstance()->PBCancel->text(), QStringLiteral("Abbrechen"));
     SetLanguage(1);
+    EXPECT_EQ(PrefsDlgInstance()->CBUpdAtStart->text(), QStringLiteral("Vérifier les mises à jour au démarrage"));
+    EXPECT_EQ(MenuCheckUpdate()->Text(), QStringLiteral("Vérifier les mises à jour"));
     EXPECT_EQ(AboutDlgInstance()->STemailTo->text(), QStringLiteral("Suggestions et remarques, écrivez à:"));
     EXPECT_EQ(PrefsDlgInstance()->PBCancel->text(), QStringLiteral("Annuler"));
 }

@@ -1,0 +1,210 @@
+// The update download window against a local server: the file it writes on
+// the desktop, its verdict, cancelling, and how it shows the progress.
+
+#include "UpdateTestFixture.h"
+
+#include "update/WLoadUpdate.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+class DownloadWindow : public UpdateTest {
+protected:
+    void SetUp() override
+    {
+        UpdateTest::SetUp();
+        ASSERT_TRUE(server.IsListening());
+        window = WLoadUpdateInstance();
+        UpdateFileName = QStringLiteral("Setup.dmg");
+        UpdateFileExt = QStringLiteral(".dmg");
+    }
+    void TearDown() override
+    {
+        if (window->IsDownloading()) {
+            QSignalSpy ended(window, &WLoadUpdate::DownloadEnded);
+            window->PBCancel()->click();
+            ended.wait(5000);
+        }
+        window->hide();
+        UpdateTest::TearDown();
+    }
+
+    // Shows the window on path, presses Go and waits for the verdict.
+    void DownloadFrom(const QString& path)
+    {
+        UpdateFileURL = server.Url(path);
+        window->Event_Activate();
+        QSignalSpy ended(window, &WLoadUpdate::DownloadEnded);
+        Press(window->PBGo());
+        ASSERT_TRUE(ended.wait(10000));
+    }
+
+    // Clicks a button the user can see and reach.
+    static void Press(QPushButton* button)
+    {
+        ASSERT_FALSE(button->isHidden()) << button->objectName().toStdString();
+        ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+        button->click();
+    }
+
+    QByteArray DesktopFile(const QString& name) const
+    {
+        QFile file(desktop + QStringLiteral("/") + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    LocalServer server;
+    WLoadUpdate* window = nullptr;
+};
+
+TEST(GroupDigits, ABlankBeforeEachGroupOfThreeFromTheRight)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"", ""},         {"1", "1"},           {"123", "123"},       {"1234", "1 234"},
+                 {"123456", "123 456"}, {"1234567", "1 234 567"}, {"-1234", "-1 234"}, {"-123", "- 123"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GroupDigits(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST_F(DownloadWindow, ADownloadWithoutASizeSucceedsAndNamesItsFile)
+{
+    const QByteArray data(1234567, 'u');
+    LocalServer::Reply unsized{200, data};
+    unsized.sendLength = false;
+    server.Route("/Setup.dmg", unsized);
+    SetLanguage(1);
+
+    DownloadFrom(QStringLiteral("/Setup.dmg"));
+    EXPECT_EQ(window->Result()->text(), QStringLiteral("Le téléchargement est réussi (Setup.dmg, 1 234 567 octets)"));
+    EXPECT_TRUE(window->IsOk);
+    EXPECT_FALSE(window->PBUpdate()->isHidden());
+    EXPECT_TRUE(window->PBGo()->isHidden());
+    EXPECT_FALSE(window->PBCancel()->isHidden());
+    EXPECT_TRUE(window->PBProgress()->isHidden());
+    EXPECT_EQ(DesktopFile("Setup.dmg"), data);
+    ASSERT_TRUE(UpdateFile);
+    EXPECT_EQ(UpdateFile->Name(), QStringLiteral("Setup.dmg"));
+
+    // The next download goes beside it; "Do update" hides the window and
+    // keeps the verdict.
+    DownloadFrom(QStringLiteral("/Setup.dmg"));
+    EXPECT_EQ(DesktopFile("Setup (1).dmg"), data);
+    Press(window->PBUpdate());
+    EXPECT_TRUE(window->IsOk);
+    EXPECT_EQ(DesktopFiles(), (QStringList{"Setup (1).dmg", "Setup.dmg"}));
+
+    // Coming back to the window puts it in its ready state.
+    window->Event_Activate();
+    EXPECT_FALSE(window->IsOk);
+    EXPECT_FALSE(UpdateFile);
+    EXPECT_TRUE(window->Result()->text().isEmpty());
+    EXPECT_EQ(window->LabelUrl()->text(), server.Url("/Setup.dmg"));
+    EXPECT_FALSE(window->PBGo()->isHidden());
+    EXPECT_TRUE(window->PBUpdate()->isHidden());
+    EXPECT_EQ(window->PBCancel()->text(), QStringLiteral("Annuler"));
+    EXPECT_EQ(window->PBProgress()->value(), 0);
+}
+
+TEST_F(DownloadWindow, TheExtensionMovesToTheEndAndFoldersAreDropped)
+{
+    server.Route("/f", {200, "data"});
+    const struct {
+        const char* name;
+        const char* ext;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"Notes.txt.bak", ".txt", "Notes.bak.txt", "Notes.bak (1).txt"},
+        {"../../outside.tar.gz", ".tar.gz", "outside.tar.gz", "outside (1).tar.gz"},
+        {"NoExt", "", "NoExt", "NoExt (1)"},
+    };
+    for (const auto& c : cases) {
+        UpdateFileName = QString::fromUtf8(c.name);
+        UpdateFileExt = QString::fromUtf8(c.ext);
+        DownloadFrom(QStringLiteral("/f"));
+        DownloadFrom(QStringLiteral("/f"));
+        EXPECT_EQ(DesktopFile(QString::fromUtf8(c.first)), QByteArray("data")) << c.name;
+        EXPECT_EQ(DesktopFile(QString::fromUtf8(c.second)), QByteArray("data")) << c.name;
+    }
+    EXPECT_EQ(DesktopFiles().size(), 6);
+}
+
+TEST_F(DownloadWindow, AFailureIsShownByItsCodeAndLeavesNothing)
+{
+    LocalServer::Reply stall{200, QByteArray(50000, 's')};
+    stall.stallAfter = 2000;
+    server.Route("/stall", stall);
+    server.Redirect("/loop", "/loop");
+    const struct {
+        const char* name;
+        QString url;
+        int code;
+    } cases[] = {
+        {"not found", server.Url("/missing"), 22},
+        {"a stalled server", server.Url("/stall"), 28},
+        {"a redirect loop", server.Url("/loop"), 47},
+        {"plain http elsewhere", QStringLiteral("http://192.0.2.10/Setup.dmg"), 1},
+        {"another scheme", QStringLiteral("ftp://127.0.0.1/Setup.dmg"), 1},
+    };
+    for (const auto& c : cases) {
+        UpdateFileURL = c.url;
+        window->Event_Activate();
+        QSignalSpy ended(window, &WLoadUpdate::DownloadEnded);
+        Press(window->PBGo());
+        ASSERT_TRUE(ended.wait(10000)) << c.name;
+        EXPECT_EQ(window->Result()->text(), QStringLiteral("Result: error # %1").arg(c.code)) << c.name;
+        EXPECT_FALSE(window->IsOk) << c.name;
+        EXPECT_TRUE(window->PBUpdate()->isHidden()) << c.name;
+        EXPECT_FALSE(window->PBGo()->isHidden()) << c.name;
+        EXPECT_TRUE(window->PBGo()->isEnabled()) << c.name;
+        EXPECT_FALSE(window->PBCancel()->isHidden()) << c.name;
+        EXPECT_TRUE(DesktopFiles().isEmpty()) << c.name << ": " << DesktopFiles().join(", ").toStdString();
+    }
+    // Nothing left means the same name is free for the next try.
+    server.Route("/Setup.dmg", {200, "ok"});
+    DownloadFrom(QStringLiteral("/Setup.dmg"));
+    EXPECT_EQ(DesktopFiles(), QStringList{"Setup.dmg"});
+}
+
+TEST_F(DownloadWindow, CancelEndsTheTransferAndLeavesNothing)
+{
+    LocalServer::Reply slow{200, QByteArray(100000, 'c')};
+    slow.stallAfter = 25000;
+    server.Route("/slow", slow);
+    SetDefaultTransferLimitsForTests(TransferLimits{3000, 60, 1, 5, 0}); // only Cancel ends it
+    UpdateFileURL = server.Url("/slow");
+    window->show();
+    window->Event_Activate();
+    QSignalSpy ended(window, &WLoadUpdate::DownloadEnded);
+    Press(window->PBGo());
+    ASSERT_TRUE(WaitFor([this] { return window->Result()->text() == QStringLiteral("25 %"); }));
+    EXPECT_EQ(window->PBProgress()->value(), 25);
+    EXPECT_FALSE(window->PBGo()->isEnabled()); // one download at a time
+    Press(window->PBCancel());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->IsOk);
+    ASSERT_TRUE(ended.wait(5000));
+    EXPECT_TRUE(DesktopFiles().isEmpty()) << DesktopFiles().join(", ").toStdString();
+    EXPECT_FALSE(window->IsDownloading());
+}
+
+TEST_F(DownloadWindow, TheProgressAsTheServerAnnouncesIt)
+{
+    window->Event_Activate();
+    const struct {
+        qint64 total;
+        qint64 now;
+        int bar;
+        const char* text;
+    } cases[] = {{1024, 512, 50, "50 %"}, {1024, 0, 0, "0 %"}, {1024, 1024, 100, "100 %"},
+                 {100, 150, 100, "150 %"} /* more than announced: the bar stays full */,
+                 {0, 4096, 100, "Downloading..."}};
+    for (const auto& c : cases) {
+        window->ShowProgress(c.total, c.now);
+        EXPECT_EQ(window->PBProgress()->value(), c.bar) << c.text;
+        EXPECT_EQ(window->Result()->text(), QString::fromUtf8(c.text));
+    }
+}

@@ -1,0 +1,216 @@
+// One transfer against a local server: what it fetches, and every way it
+// refuses or gives up.
+
+#include "support/LocalServer.h"
+#include "update/CurlEasy.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Keeps what arrives.
+class Collect : public CurlEasy {
+public:
+    QByteArray body;
+    std::atomic<qint64> lastTotal{0}; // written on the transfer's thread
+
+protected:
+    qint32 Event_Write(QByteArrayView data, qint32 length) override
+    {
+        body.append(data);
+        return length;
+    }
+    bool Event_Progress(qint64 total, qint64, qint64, qint64, double) override
+    {
+        if (total > 0)
+            lastTotal = total;
+        return false;
+    }
+};
+
+class Transfers : public ::testing::Test {
+protected:
+    void SetUp() override { SetDefaultTransferLimitsForTests(TransferLimits{3000, 1, 1000, 5, 0}); }
+    void TearDown() override { SetDefaultTransferLimitsForTests(std::nullopt); }
+
+    // Runs the transfer off the main thread while the server answers on it.
+    static int Run(const std::shared_ptr<CurlEasy>& transfer)
+    {
+        QObject context;
+        std::optional<int> result;
+        PerformInBackground(transfer, &context, [&result](int code) { result = code; });
+        EXPECT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 15000));
+        return result.value_or(-1);
+    }
+
+    static std::shared_ptr<Collect> Fetch(const QString& url, qint64 maxBytes = 0, const QString& ca = {})
+    {
+        auto transfer = std::make_shared<Collect>();
+        transfer->OptionURL = url;
+        transfer->OptionCAInfo = ca;
+        transfer->Limits.maxBytes = maxBytes;
+        return transfer;
+    }
+};
+
+} // namespace
+
+TEST(TransferAddress, HttpsAnywhereHttpOnlyToThisMachine)
+{
+    const struct {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"https://www.brindaloue.example/feed.xml", true},
+        {"HTTPS://www.brindaloue.example/feed.xml", true},
+        {"http://127.0.0.1:8080/feed.xml", true},
+        {"http://127.1.2.3/feed.xml", true},
+        {"http://[::1]:8080/feed.xml", true},
+        {"http://localhost/feed.xml", true},
+        {"http://www.brindaloue.example/feed.xml", false},
+        {"http://192.0.2.10/feed.xml", false},
+        {"http://127.0.0.1.example.com/feed.xml", false},
+        {"ftp://www.brindaloue.example/feed.xml", false},
+        {"file:///etc/passwd", false},
+        {"https:///nohost", false},
+        {"www.brindaloue.example/feed.xml", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsAllowedTransferAddress(QUrl(QString::fromUtf8(c.url))), c.allowed) << c.url;
+}
+
+TEST_F(Transfers, TheBodyArrivesWithOrWithoutALength)
+{
+    LocalServer server;
+    ASSERT_TRUE(server.IsListening());
+    const QByteArray body(70000, 'x');
+    server.Route("/sized", {200, body});
+    LocalServer::Reply unsized{200, body};
+    unsized.sendLength = false;
+    server.Route("/unsized", unsized);
+
+    for (const char* path : {"/sized", "/unsized"}) {
+        const auto transfer = Fetch(server.Url(QString::fromUtf8(path)));
+        EXPECT_EQ(Run(transfer), CurlEasy::kOk) << path << transfer->ErrorMessage().toStdString();
+        EXPECT_EQ(transfer->body, body) << path;
+        EXPECT_EQ(transfer->BytesReceived(), body.size()) << path;
+        EXPECT_EQ(transfer->HttpStatus(), 200) << path;
+    }
+}
+
+TEST_F(Transfers, RedirectsAreFollowedAndCheckedOneByOne)
+{
+    LocalServer server;
+    ASSERT_TRUE(server.IsListening());
+    server.Route("/end", {200, "arrived"});
+    server.Redirect("/hop1", "/hop2");
+    server.Redirect("/hop2", server.Url("/end"));
+    auto transfer = Fetch(server.Url("/hop1"));
+    EXPECT_EQ(Run(transfer), CurlEasy::kOk);
+    EXPECT_EQ(transfer->body, QByteArray("arrived")); // the redirects' own bodies left out
+    EXPECT_EQ(server.requests, (QStringList{"/hop1", "/hop2", "/end"}));
+
+    // A loop ends after five redirects.
+    server.requests.clear();
+    server.Redirect("/loop", "/loop");
+    transfer = Fetch(server.Url("/loop"));
+    EXPECT_EQ(Run(transfer), CurlEasy::kTooManyRedirects);
+    EXPECT_EQ(server.requests.size(), 6);
+
+    // A redirect to plain http elsewhere, or to another scheme, is refused
+    // before anything is asked of it.
+    for (const char* target : {"http://www.brindaloue.example/feed.xml", "file:///etc/passwd",
+                               "ftp://127.0.0.1/feed.xml"}) {
+        server.Redirect("/away", QString::fromUtf8(target));
+        transfer = Fetch(server.Url("/away"));
+        EXPECT_EQ(Run(transfer), CurlEasy::kRefusedAddress) << target;
+        EXPECT_TRUE(transfer->body.isEmpty());
+    }
+}
+
+TEST_F(Transfers, Failures)
+{
+    LocalServer server;
+    ASSERT_TRUE(server.IsListening());
+    server.Route("/big", {200, QByteArray(3000, 'b')});
+    LocalServer::Reply bigUnsized{200, QByteArray(3000, 'b')};
+    bigUnsized.sendLength = false;
+    server.Route("/big-unsized", bigUnsized);
+    LocalServer::Reply stall;
+    stall.stall = true;
+    server.Route("/stall", stall);
+    LocalServer::Reply stallMidway{200, QByteArray(5000, 's')};
+    stallMidway.stallAfter = 100;
+    server.Route("/stall-midway", stallMidway);
+    server.Route("/teapot", {418, "short and stout"});
+
+    const struct {
+        const char* name;
+        QString url;
+        qint64 maxBytes;
+        int code;
+    } cases[] = {
+        {"not found", server.Url("/missing"), 0, CurlEasy::kHttpError},
+        {"another status", server.Url("/teapot"), 0, CurlEasy::kHttpError},
+        {"announced too big", server.Url("/big"), 2048, CurlEasy::kTooBig},
+        {"too big without a length", server.Url("/big-unsized"), 2048, CurlEasy::kTooBig},
+        {"no answer", server.Url("/stall"), 0, CurlEasy::kTimedOut},
+        {"stalls in the body", server.Url("/stall-midway"), 0, CurlEasy::kTimedOut},
+        {"plain http elsewhere", QStringLiteral("http://192.0.2.10/feed.xml"), 0, CurlEasy::kRefusedAddress},
+        {"a local file", QStringLiteral("file:///etc/hostname"), 0, CurlEasy::kRefusedAddress},
+        {"no address", QString(), 0, CurlEasy::kMalformedAddress},
+        {"nobody listens", QStringLiteral("http://127.0.0.1:1/feed.xml"), 0, 7 /* couldn't connect */},
+    };
+    for (const auto& c : cases) {
+        const auto transfer = Fetch(c.url, c.maxBytes);
+        EXPECT_EQ(Run(transfer), c.code) << c.name;
+        EXPECT_TRUE(transfer->body.isEmpty() || c.code == CurlEasy::kTimedOut || c.code == CurlEasy::kTooBig)
+            << c.name;
+        EXPECT_FALSE(transfer->ErrorMessage().isEmpty()) << c.name;
+    }
+}
+
+TEST_F(Transfers, TheServerIsVerified)
+{
+    LocalServer server(true);
+    ASSERT_TRUE(server.IsListening());
+    server.Route("/feed.xml", {200, "<rss/>"});
+
+    // Trusted through the test authority, and named as its certificate says.
+    auto transfer = Fetch(server.Url("/feed.xml"), 0, LocalServer::CAFile());
+    EXPECT_EQ(Run(transfer), CurlEasy::kOk) << transfer->ErrorMessage().toStdString();
+    EXPECT_EQ(transfer->body, QByteArray("<rss/>"));
+
+    // An authority the system does not know, and a name the certificate
+    // does not hold, both end the transfer before anything is asked.
+    server.requests.clear();
+    transfer = Fetch(server.Url("/feed.xml"));
+    EXPECT_EQ(Run(transfer), 60 /* peer certificate not verified */);
+    transfer = Fetch(server.Url("/feed.xml", true), 0, LocalServer::CAFile());
+    EXPECT_EQ(Run(transfer), 60);
+    EXPECT_TRUE(server.requests.isEmpty());
+}
+
+TEST_F(Transfers, AbortEndsARunningTransfer)
+{
+    LocalServer server;
+    ASSERT_TRUE(server.IsListening());
+    LocalServer::Reply slow{200, QByteArray(100000, 'a')};
+    slow.stallAfter = 1000;
+    server.Route("/slow", slow);
+    const auto transfer = Fetch(server.Url("/slow"));
+    transfer->Limits.lowSpeedSeconds = 60; // only the abort ends it
+    QObject context;
+    std::optional<int> result;
+    PerformInBackground(transfer, &context, [&result](int code) { result = code; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transfer->lastTotal == 100000; }, 10000));
+    transfer->Abort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    EXPECT_EQ(*result, CurlEasy::kAborted);
+    EXPECT_TRUE(transfer->WasAborted());
+}

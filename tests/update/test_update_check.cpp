@@ -1,0 +1,228 @@
+// The whole update check, from the "Check for update" command to the answer
+// the user sees, against a local server.
+
+#include "UpdateTestFixture.h"
+
+#include "platform/Wait.h"
+
+#include <QTimer>
+
+namespace {
+
+const QString kNewerFeedPath = QStringLiteral("/newer.xml");
+
+QByteArray FeedWith(const QByteArray& items)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<rss version=\"2.0\" xmlns:sparkle=\"https://www.brindaloue.example/xml/update\"><channel>"
+           "<title>Tapelounet</title><link>https://www.brindaloue.example/Tapelounet/</link>"
+           + items + "</channel></rss>";
+}
+
+QByteArray ItemOf(const char* version, const char* shortVersion, const char* link = "")
+{
+    QByteArray item = "<item><title>Tapelounet " + QByteArray(shortVersion) + "</title>";
+    if (*link)
+        item += "<link>" + QByteArray(link) + "</link>";
+    item += "<enclosure url=\"https://www.brindaloue.example/Tapelounet-" + QByteArray(version)
+        + ".tar.gz\" length=\"1234\" sparkle:version=\"" + version + "\" sparkle:shortVersionString=\""
+        + shortVersion + "\" sparkle:dsaSignature=\"SIG-" + version + "\"/></item>";
+    return item;
+}
+
+} // namespace
+
+class UpdateCheck : public UpdateTest {
+protected:
+    void SetUp() override
+    {
+        UpdateTest::SetUp();
+        ASSERT_TRUE(server.IsListening());
+        // Running 1.9.0: the feed offers 1.10.0 (newer, part by part), the
+        // older 1.2.0 and 1.9.0 itself.
+        server.Route(kNewerFeedPath,
+                     {200, FeedWith(ItemOf("1.2.0", "1.2") + ItemOf("1.10.0", "1.10",
+                                                                  "https://www.brindaloue.example/Tapelounet/1.10.html")
+                                    + ItemOf("1.9.0", "1.9"))});
+        server.Route("/same.xml", {200, FeedWith(ItemOf("1.9.0", "1.9") + ItemOf("1.2.0", "1.2"))});
+    }
+
+    // Starts the client with its feed at path on the local server.
+    void StartWithFeed(const QString& path)
+    {
+        ASSERT_TRUE(app.WriteFeed(server.Url(path)));
+        InitSparkle();
+        ASSERT_TRUE(Updater);
+        Updater->RunningVersion = QStringLiteral("1.9.0");
+        ASSERT_TRUE(boxes.calls.isEmpty());
+    }
+
+    // Chooses "Check for update" and waits for the answer the user sees.
+    void CheckFromMenuAndWait()
+    {
+        EXPECT_TRUE(MenuCheckUpdate()->Choose());
+        ASSERT_TRUE(WaitFor([this] { return !boxes.calls.isEmpty(); }));
+    }
+
+    LocalServer server;
+};
+
+TEST_F(UpdateCheck, ANewerVersionIsLoggedAndItsPageOffered)
+{
+    StartWithFeed(kNewerFeedPath);
+    boxes.answers = {MsgBoxAnswerYes};
+    CheckFromMenuAndWait();
+
+    const QStringList expected = {"didFinishLoadingAppcast", "didFindValidUpdate", "Title: Tapelounet 1.10",
+                                  "Version: 1.10", "DSA Signature: SIG-1.10.0"};
+    EXPECT_EQ(LogRows(), expected);
+    EXPECT_EQ(systemLog, expected);
+    ASSERT_EQ(boxes.calls.size(), 1);
+    EXPECT_EQ(boxes.calls[0].text,
+              QStringLiteral("There is a newer version (1.10) of Tapelounet\nDo you wish to obtain the update ?"));
+    EXPECT_EQ(boxes.calls[0].style, 52);
+    EXPECT_EQ(urls, QStringList{"https://www.brindaloue.example/Tapelounet/1.10.html"});
+    EXPECT_EQ(server.requests, QStringList{kNewerFeedPath});
+}
+
+TEST_F(UpdateCheck, NoOpensNothingAndTheQuestionFollowsTheLanguage)
+{
+    SetLanguage(2);
+    StartWithFeed(kNewerFeedPath);
+    boxes.answers = {MsgBoxAnswerNo};
+    CheckFromMenuAndWait();
+    ASSERT_EQ(boxes.calls.size(), 1);
+    // The German ") von" has no blank of its own: one goes before the name.
+    EXPECT_EQ(boxes.calls[0].text,
+              QStringLiteral("Es gibt eine neuere Version (1.10) von Tapelounet\nMöchten Sie das Update zu erhalten?"));
+    EXPECT_TRUE(urls.isEmpty());
+}
+
+TEST_F(UpdateCheck, WithoutAPageOfItsOwnTheFeedsPageIsOffered)
+{
+    server.Route("/nolink.xml", {200, FeedWith(ItemOf("2.0.0", "2.0"))});
+    StartWithFeed(QStringLiteral("/nolink.xml"));
+    boxes.answers = {MsgBoxAnswerYes};
+    CheckFromMenuAndWait();
+    EXPECT_EQ(urls, QStringList{"https://www.brindaloue.example/Tapelounet/"});
+}
+
+TEST_F(UpdateCheck, UpToDate)
+{
+    StartWithFeed(QStringLiteral("/same.xml"));
+    CheckFromMenuAndWait();
+    EXPECT_EQ(LogRows(), (QStringList{"didFinishLoadingAppcast", "updaterDidNotFindUpdate"}));
+    ASSERT_EQ(boxes.calls.size(), 1);
+    EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Your application Tapelounet is uptodate."));
+    EXPECT_EQ(boxes.calls[0].style, 64);
+    EXPECT_TRUE(urls.isEmpty());
+}
+
+TEST_F(UpdateCheck, AFailedCheckSaysWhereItLookedAndOffersToTryAgain)
+{
+    server.Route("/malformed.xml", {200, "<rss><channel><item><title>1.10</item></channel>"});
+    server.Route("/oversized.xml", {200, FeedWith(QByteArray(UpdateClient::kMaxFeedBytes, ' '))});
+    server.Redirect("/loop.xml", "/loop.xml");
+    LocalServer::Reply stall;
+    stall.stall = true;
+    server.Route("/stall.xml", stall);
+
+    for (const char* path : {"/malformed.xml", "/missing.xml", "/loop.xml", "/oversized.xml", "/stall.xml"}) {
+        ResetUpdateModuleForTests();
+        boxes.calls.clear();
+        systemLog.clear();
+        WEventLogInstance()->List()->clear();
+        StartWithFeed(QString::fromUtf8(path));
+        boxes.answers = {MsgBoxAnswerNo};
+        CheckFromMenuAndWait();
+        ASSERT_EQ(boxes.calls.size(), 1) << path;
+        EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Research at:\n") + server.Url(QString::fromUtf8(path))
+                                           + QStringLiteral("\nis unsuccessful. Do you want to continue ?"))
+            << path;
+        EXPECT_EQ(boxes.calls[0].style, 52) << path;
+        EXPECT_EQ(boxes.calls[0].title, QStringLiteral("Warning !")) << path;
+        // The client's events only come from a feed read whole.
+        EXPECT_TRUE(LogRows().isEmpty()) << path;
+        ASSERT_EQ(systemLog.size(), 1) << path;
+        EXPECT_TRUE(systemLog[0].startsWith(QStringLiteral("Update"))) << path;
+        EXPECT_FALSE(Updater->IsChecking()) << path;
+    }
+}
+
+TEST_F(UpdateCheck, YesTriesAgain)
+{
+    StartWithFeed(QStringLiteral("/missing.xml"));
+    boxes.answers = {MsgBoxAnswerYes, MsgBoxAnswerNo};
+    CheckFromMenuAndWait();
+    ASSERT_TRUE(WaitFor([this] { return boxes.calls.size() == 2; }));
+    EXPECT_EQ(server.requests, (QStringList{"/missing.xml", "/missing.xml"}));
+    EXPECT_EQ(boxes.calls[1].text, boxes.calls[0].text);
+}
+
+TEST_F(UpdateCheck, ABackgroundCheckOnlyLogs)
+{
+    StartWithFeed(kNewerFeedPath);
+    CheckUpdate(false);
+    ASSERT_TRUE(WaitFor([] { return LogRows().size() == 5; }));
+    QTest::qWait(200);
+    EXPECT_TRUE(boxes.calls.isEmpty());
+    EXPECT_TRUE(urls.isEmpty());
+}
+
+TEST_F(UpdateCheck, TheServersCertificateIsChecked)
+{
+    LocalServer tls(true);
+    ASSERT_TRUE(tls.IsListening());
+    tls.Route("/feed.xml", {200, FeedWith(ItemOf("1.9.0", "1.9"))});
+
+    // Trusted through the settings' CA file.
+    ASSERT_TRUE(app.WriteFeed(tls.Url("/feed.xml"), LocalServer::CAFile()));
+    InitSparkle();
+    ASSERT_TRUE(Updater);
+    Updater->RunningVersion = QStringLiteral("1.9.0");
+    CheckFromMenuAndWait();
+    EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Your application Tapelounet is uptodate."));
+
+    // The system's authorities alone do not know the test's.
+    ResetUpdateModuleForTests();
+    boxes.calls.clear();
+    boxes.answers = {MsgBoxAnswerNo};
+    ASSERT_TRUE(app.WriteFeed(tls.Url("/feed.xml")));
+    InitSparkle();
+    ASSERT_TRUE(Updater);
+    CheckFromMenuAndWait();
+    EXPECT_TRUE(boxes.calls[0].text.startsWith(QStringLiteral("Research at:")));
+    EXPECT_EQ(tls.requests.size(), 1);
+}
+
+TEST_F(UpdateCheck, TheAnswerWaitsForTheGamesWaitToEnd)
+{
+    StartWithFeed(QStringLiteral("/same.xml"));
+    EXPECT_TRUE(MenuCheckUpdate()->Choose());
+    // The feed arrives while the game speaks: nothing shows before the wait
+    // is over.
+    bool shownDuringWait = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { shownDuringWait = shownDuringWait || !boxes.calls.isEmpty(); });
+    probe.start(20);
+    WaitTicks(90);
+    probe.stop();
+    EXPECT_EQ(server.requests.size(), 1);
+    EXPECT_FALSE(shownDuringWait);
+    EXPECT_TRUE(LogRows().isEmpty());
+    ASSERT_TRUE(WaitFor([this] { return !boxes.calls.isEmpty(); }));
+    EXPECT_EQ(LogRows().size(), 2);
+}
+
+TEST_F(UpdateCheck, ASecondRequestJoinsTheCheckUnderWay)
+{
+    LocalServer::Reply slow{200, FeedWith(ItemOf("1.9.0", "1.9"))};
+    server.Route("/slow.xml", slow);
+    StartWithFeed(QStringLiteral("/slow.xml"));
+    CheckUpdate(false);
+    CheckUpdate(true); // the user asks while the background check runs
+    ASSERT_TRUE(WaitFor([this] { return !boxes.calls.isEmpty(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(boxes.calls.size(), 1);
+}

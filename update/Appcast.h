@@ -1,0 +1,67 @@
+#pragma once
+// The update feed: an RSS 2.0 document whose items describe the versions
+// of the program, each with its version numbers, the file to fetch and a
+// page to read. Only the local names of elements and attributes count,
+// whatever namespace prefix the feed gives the version fields:
+//
+//   <rss version="2.0" xmlns:sparkle="...">
+//     <channel>
+//       <title>Tapelounet</title>
+//       <item>
+//         <title>Tapelounet 2.1</title>
+//         <link>https://www.brindaloue.example/Tapelounet/</link>
+//         <sparkle:releaseNotesLink>https://.../notes-2.1.html</sparkle:releaseNotesLink>
+//         <enclosure url="https://.../Tapelounet-2.1.0.tar.gz" length="123456"
+//                    sparkle:version="2.1.0" sparkle:shortVersionString="2.1"
+//                    sparkle:dsaSignature="MC0CFQ..." type="application/octet-stream"/>
+//       </item>
+//     </channel>
+//   </rss>
+//
+// The version fields may also stand as elements of the item
+// (<sparkle:version>2.1.0</sparkle:version>); an edSignature attribute is
+// taken when there is no dsaSignature.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// One version of the program, as the feed describes it.
+class AppcastItem {
+public:
+    QString Title;
+    QString Version;            // the version that is compared ("2.1.0")
+    QString ShortVersionString; // the version shown to people ("2.1")
+    QString DSASignature;
+    QString EnclosureURL;
+    qint64 EnclosureLength = 0;
+    QString ReleaseNotesLink;
+    QString Link; // the item's web page
+
+    // The version shown to people: the short version string, else the version.
+    QString DisplayVersionString() const;
+    // The version that orders the items: the version, else the short one.
+    QString ComparedVersion() const;
+};
+
+class Appcast {
+public:
+    QString Title;
+    QString Link; // the channel's web page (the product's)
+    QList<AppcastItem> Items; // in the feed's order
+};
+
+// Reads a feed. Nothing, with a short reason in error, when the text is not
+// well-formed XML or its root element is not an RSS document with a channel.
+// A channel without items is a feed that offers nothing.
+std::optional<Appcast> ReadAppcast(const QByteArray& xml, QString* error = nullptr);
+
+// The item of the highest version (the first of equals); nothing when no item
+// carries a version.
+std::optional<AppcastItem> NewestItem(const QList<AppcastItem>& items);
+
+// The newest item when its version comes after runningVersion, else nothing.
+std::optional<AppcastItem> FindUpdate(const Appcast& appcast, const QString& runningVersion);

@@ -1,0 +1,118 @@
+#pragma once
+// A thin wrapper over one libcurl easy handle: the address to fetch, one
+// transfer run to its end on the calling thread, and two callbacks that
+// receive the data and the progress.
+//
+// Every transfer keeps to the same safe settings, whoever runs it:
+//  - only https addresses, and http ones that name this machine (127.0.0.0/8,
+//    ::1, "localhost": local test servers); every redirect is checked the
+//    same way before it is followed, and at most Limits.maxRedirects are;
+//  - the server's certificate and name are always verified;
+//  - a connection that cannot be made within Limits.connectTimeoutMs, and a
+//    transfer that stays below Limits.lowSpeedBytes a second for
+//    Limits.lowSpeedSeconds (a stalled server), end the transfer;
+//  - with Limits.maxBytes set, a body that announces or brings more ends it;
+//  - an HTTP status outside 200-299 is a failure, and the body of such an
+//    answer never reaches Event_Write.
+
+#include <QByteArrayView>
+#include <QString>
+#include <QUrl>
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QObject;
+
+struct TransferLimits {
+    long connectTimeoutMs = 20000; // connection and TLS handshake
+    long lowSpeedSeconds = 30;     // this long below lowSpeedBytes a second ends it
+    long lowSpeedBytes = 1;
+    int maxRedirects = 5;
+    qint64 maxBytes = 0; // 0: no cap
+};
+
+// The limits a new transfer starts with. Tests shorten the waits.
+TransferLimits DefaultTransferLimits();
+void SetDefaultTransferLimitsForTests(std::optional<TransferLimits> limits);
+
+// An address a transfer may fetch: https with a host, or http to this machine.
+bool IsAllowedTransferAddress(const QUrl& url);
+
+class CurlEasy {
+public:
+    // Results of Perform besides libcurl's own codes.
+    static constexpr int kOk = 0;
+    static constexpr int kRefusedAddress = 1;   // CURLE_UNSUPPORTED_PROTOCOL
+    static constexpr int kMalformedAddress = 3; // CURLE_URL_MALFORMAT
+    static constexpr int kHttpError = 22;       // CURLE_HTTP_RETURNED_ERROR
+    static constexpr int kWriteError = 23;      // CURLE_WRITE_ERROR
+    static constexpr int kTimedOut = 28;        // CURLE_OPERATION_TIMEDOUT
+    static constexpr int kAborted = 42;         // CURLE_ABORTED_BY_CALLBACK
+    static constexpr int kTooManyRedirects = 47; // CURLE_TOO_MANY_REDIRECTS
+    static constexpr int kTooBig = 63;          // CURLE_FILESIZE_EXCEEDED
+
+    CurlEasy();
+    virtual ~CurlEasy();
+    CurlEasy(const CurlEasy&) = delete;
+    CurlEasy& operator=(const CurlEasy&) = delete;
+
+    // The address to fetch.
+    QString OptionURL;
+    // A file of certificate authorities to trust instead of the system's
+    // (empty: the system's).
+    QString OptionCAInfo;
+    TransferLimits Limits = DefaultTransferLimits();
+
+    // Runs the whole transfer on the calling thread, calling Event_Write and
+    // Event_Progress on it meanwhile. Returns 0 when the last answer had a
+    // 2xx status and its body was taken whole, else a libcurl error code:
+    // kRefusedAddress for an address (or redirect) outside the rule above,
+    // kHttpError for another status, kTooManyRedirects, kTooBig, kAborted
+    // (Abort, or Event_Progress answering true), kWriteError (Event_Write
+    // took less than it was given), kTimedOut, or the code of whatever else
+    // failed (a host not found, a certificate refused...).
+    int Perform();
+
+    // Ends a running Perform soon with kAborted, from any thread; a Perform
+    // started afterwards ends at once.
+    void Abort();
+    bool WasAborted() const { return aborted_.load(); }
+
+    // After Perform: the status of the last answer (0 when none came), the
+    // bytes handed to Event_Write, and libcurl's words for a failure.
+    long HttpStatus() const { return status_; }
+    qint64 BytesReceived() const { return received_; }
+    QString ErrorMessage() const { return error_; }
+
+protected:
+    // A piece of the body, in order; returns how many bytes were taken
+    // (fewer than length ends the transfer with kWriteError).
+    virtual qint32 Event_Write(QByteArrayView data, qint32 length);
+    // The progress, in bytes (a total of 0: not known); percent is the
+    // download's (0 while its total is not known). True ends the transfer.
+    virtual bool Event_Progress(qint64 downloadTotal, qint64 downloadNow, qint64 uploadTotal, qint64 uploadNow,
+                                double percent);
+
+private:
+    struct Callbacks;
+    int PerformOnce(const QString& url);
+
+    void* handle_ = nullptr; // CURL*
+    std::atomic<bool> aborted_{false};
+    long status_ = 0;
+    qint64 received_ = 0;
+    qint64 hopBytes_ = 0;
+    bool overCap_ = false;
+    bool httpError_ = false;
+    QString error_;
+};
+
+// Runs transfer->Perform() on a thread of its own, then done(result) on the
+// thread of context (the main thread) once it has ended; nothing when
+// context is gone by then. The transfer lives until both are over. Transfers
+// still running when the application quits are aborted and waited for.
+void PerformInBackground(std::shared_ptr<CurlEasy> transfer, QObject* context, std::function<void(int)> done);

@@ -1,0 +1,63 @@
+#include "update/WEventLog.h"
+
+#include "update/Controls.h"
+#include "update/VersionNumbers.h"
+
+#include <QListWidget>
+
+WEventLog::WEventLog()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                           | Qt::WindowMinimizeButtonHint)
+{
+    setObjectName(QStringLiteral("WEventLog"));
+    Layout();
+    CreateControls();
+}
+
+void WEventLog::Layout()
+{
+    setWindowTitle(QStringLiteral("Eventlog"));
+    resize(500, 180);
+    setMinimumSize(500, 180);
+    setMaximumSize(32000, 32000);
+    setVisible(false);
+}
+
+void WEventLog::CreateControls()
+{
+    _CreateControls0();
+}
+
+void WEventLog::_CreateControls0()
+{
+    list_ = Control<QListWidget>(this, "List", QRect(20, 14, 460, 146));
+    QFont font = list_->font();
+    font.setPixelSize(10);
+    list_->setFont(font);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setDragEnabled(false);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_->setFrameShape(QFrame::StyledPanel);
+}
+
+void WEventLog::CheckVersion()
+{
+    CheckUpdateComponentVersion(QStringLiteral("WEventLog"), QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
+}
+
+void WEventLog::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The list is held to all four edges.
+    if (list_)
+        list_->setGeometry(20, 14, width() - 40, height() - 34);
+}
+
+WEventLog* WEventLogInstance()
+{
+    static WEventLog* window = nullptr;
+    if (!window)
+        window = new WEventLog;
+    return window;
+}

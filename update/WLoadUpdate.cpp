@@ -1,0 +1,307 @@
+#include "update/WLoadUpdate.h"
+
+#include "platform/Exceptions.h"
+#include "platform/FolderItem.h"
+#include "platform/Numbers.h"
+#include "shell/LanguageTexts.h"
+#include "update/Controls.h"
+#include "update/UpdateTexts.h"
+#include "update/Updater.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+
+#include <cerrno>
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry, Qt::Alignment alignment)
+{
+    auto* label = Control<QLabel>(parent, name, geometry);
+    label->setText(QStringLiteral("Sans_titre"));
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+qint32 DownloadCURL::Event_Write(QByteArrayView data, qint32 length)
+{
+    if (!BinaryDownLoad)
+        return 0;
+    const qint64 written = BinaryDownLoad->write(data.data(), data.size());
+    return written == data.size() ? length : qint32(std::max<qint64>(written, 0));
+}
+
+bool DownloadCURL::Event_Progress(qint64 downloadTotal, qint64 downloadNow, qint64, qint64, double)
+{
+    Size = double(downloadTotal);
+    // Runs on the transfer's thread: the window hears of it on the main
+    // thread, once per change of what it shows.
+    const qint32 percent = downloadTotal != 0 ? ToInt32(double(downloadNow) / double(downloadTotal) * 100.0) : 0;
+    if (downloadTotal == shownTotal_ && percent == shownPercent_)
+        return false;
+    shownTotal_ = downloadTotal;
+    shownPercent_ = percent;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [downloadTotal, downloadNow] { WLoadUpdateInstance()->ShowProgress(downloadTotal, downloadNow); },
+            Qt::QueuedConnection);
+    return false;
+}
+
+WLoadUpdate::WLoadUpdate()
+{
+    setObjectName(QStringLiteral("WLoadUpdate"));
+    Layout();
+    CreateControls();
+}
+
+void WLoadUpdate::Layout()
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowMinimizeButtonHint);
+    setModal(true);
+    setWindowTitle(QStringLiteral("Sans_titre"));
+    resize(600, 142);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+    setVisible(false);
+}
+
+void WLoadUpdate::CreateControls()
+{
+    _CreateControls0();
+}
+
+void WLoadUpdate::_CreateControls0()
+{
+    labelUrl_ = MakeLabel(this, "LabelUrl", QRect(20, 14, 564, 20), Qt::AlignLeft);
+    result_ = MakeLabel(this, "Result", QRect(20, 72, 564, 20), Qt::AlignHCenter);
+    progress_ = Control<QProgressBar>(this, "PBProgress", QRect(20, 46, 564, 15));
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);
+    progress_->setVisible(false);
+    go_ = Control<QPushButton>(this, "PBGo", QRect(20, 104, 186, 22));
+    go_->setText(QStringLiteral("Télécharger la mise à jour"));
+    go_->setDefault(true);
+    cancel_ = Control<QPushButton>(this, "PBCancel", QRect(398, 104, 186, 22));
+    cancel_->setText(QStringLiteral("Cancel"));
+    cancel_->setAutoDefault(false);
+    cancel_->setVisible(false);
+    update_ = Control<QPushButton>(this, "PBUpdate", QRect(218, 104, 168, 22));
+    update_->setText(QStringLiteral("Mettre à jour"));
+    update_->setAutoDefault(false);
+    update_->setVisible(false);
+    connect(go_, &QPushButton::clicked, this, [this] { PBGo_Action(go_); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { PBCancel_Action(cancel_); });
+    connect(update_, &QPushButton::clicked, this, [this] { PBUpdate_Action(update_); });
+}
+
+void WLoadUpdate::ShowReady()
+{
+    IsOk = false;
+    cancel_->resize(cancel_->width(), ControlHeight);
+    update_->resize(update_->width(), ControlHeight);
+    cancel_->setVisible(true);
+    update_->setVisible(false);
+    cancel_->setText(CancelText);
+    go_->resize(go_->width(), ControlHeight);
+    go_->setVisible(true);
+    go_->setEnabled(true);
+    progress_->resize(progress_->width(), 15);
+    progress_->setVisible(true);
+    labelUrl_->resize(labelUrl_->width(), ControlHeight);
+    result_->resize(result_->width(), ControlHeight);
+    progress_->setValue(0);
+    result_->setText(QString());
+    labelUrl_->setText(UpdateFileURL);
+    UpdateFile.reset();
+    update();
+}
+
+void WLoadUpdate::Event_Activate()
+{
+    if (IsDownloading())
+        return; // a transfer under way keeps the window as it is
+    ShowReady();
+}
+
+void WLoadUpdate::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Event_Activate();
+}
+
+void WLoadUpdate::PBGo_Action(QPushButton*)
+{
+    if (IsDownloading())
+        return;
+    progress_->resize(progress_->width(), 15);
+    labelUrl_->resize(labelUrl_->width(), ControlHeight);
+    result_->resize(result_->width(), ControlHeight);
+    progress_->setValue(0);
+    progress_->setVisible(true);
+    Download();
+}
+
+void WLoadUpdate::CancelTransfer()
+{
+    IsOk = false;
+    if (d)
+        d->Abort();
+}
+
+void WLoadUpdate::PBCancel_Action(QPushButton*)
+{
+    CancelTransfer();
+    hide();
+}
+
+void WLoadUpdate::PBUpdate_Action(QPushButton*)
+{
+    hide();
+}
+
+void WLoadUpdate::keyPressEvent(QKeyEvent* event)
+{
+    // Escape presses no button here.
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void WLoadUpdate::reject()
+{
+    // The window's close box: the same as Cancel.
+    CancelTransfer();
+    QDialog::reject();
+}
+
+void WLoadUpdate::Download()
+{
+    // A name, never a path: whatever folders UpdateFileName names, the file
+    // goes on the desktop.
+    QString base = QFileInfo(UpdateFileName).fileName();
+    if (!UpdateFileExt.isEmpty()) {
+        const qsizetype at = base.indexOf(UpdateFileExt);
+        if (at >= 0)
+            base.remove(at, UpdateFileExt.size());
+    }
+    const FolderItem desktop = SpecialFolder::Desktop();
+    for (qint64 n = 0;; ++n) {
+        const QString name = n == 0 ? base + UpdateFileExt
+                                    : base + QStringLiteral(" (") + Str(n) + QStringLiteral(")") + UpdateFileExt;
+        UpdateFile = desktop.Child(name);
+        if (!UpdateFile->Exists())
+            break;
+    }
+    result_->setText(QString());
+    progress_->setVisible(true);
+    DoDownload(UpdateFileURL, *UpdateFile);
+}
+
+void WLoadUpdate::DoDownload(const QString& url, const FolderItem& f)
+{
+    // The data goes to a file beside the chosen one that takes its name only
+    // when the transfer succeeded.
+    auto file = std::make_shared<QSaveFile>(f.NativePath());
+    if (!file->open(QIODevice::WriteOnly))
+        throw IOException(FileErrorCode(errno), file->errorString());
+    if (d)
+        d->Abort(); // one transfer at a time: the newest
+    auto transfer = std::make_shared<DownloadCURL>();
+    transfer->BinaryDownLoad = file.get();
+    transfer->OptionURL = url;
+    d = transfer;
+    go_->setEnabled(false);
+    PerformInBackground(transfer, this, [this, transfer, file](int code) { Judge(transfer, file, code); });
+}
+
+void WLoadUpdate::Judge(const std::shared_ptr<DownloadCURL>& transfer, const std::shared_ptr<QSaveFile>& file,
+                        int code)
+{
+    if (transfer != d) {
+        file->cancelWriting(); // an earlier transfer, already replaced
+        return;
+    }
+    d.reset();
+    if (code == CurlEasy::kOk && !file->commit())
+        code = CurlEasy::kWriteError;
+    if (code != CurlEasy::kOk)
+        file->cancelWriting(); // nothing of it stays on the desktop
+    go_->setEnabled(true);
+
+    if (transfer->WasAborted()) {
+        // Cancelled by the user: the window was hidden then.
+        if (isVisible())
+            ShowReady();
+        emit DownloadEnded();
+        return;
+    }
+    const QString name = UpdateFile ? UpdateFile->Name() : QFileInfo(file->fileName()).fileName();
+    if (code != CurlEasy::kOk) {
+        result_->setText(QStringLiteral("Result: error # ") + Str(code));
+        IsOk = false;
+        update_->setVisible(false);
+        cancel_->setVisible(true);
+    } else {
+        const QString size = GroupDigits(Format(double(transfer->BytesReceived()), QStringLiteral("##########")));
+        result_->setText(DownloadSucceededText + QStringLiteral(" (") + name + QStringLiteral(", ") + size
+                         + QStringLiteral(" octets)"));
+        IsOk = true;
+        update_->setVisible(true);
+        go_->setVisible(false);
+        cancel_->setVisible(true);
+    }
+    progress_->setVisible(false);
+    emit DownloadEnded();
+}
+
+void WLoadUpdate::ShowProgress(qint64 downloadTotal, qint64 downloadNow)
+{
+    if (downloadTotal != 0) {
+        const qint32 percent = ToInt32(double(downloadNow) / double(downloadTotal) * 100.0);
+        progress_->setValue(percent);
+        progress_->repaint();
+        result_->setText(Str(percent) + QStringLiteral(" %"));
+    } else {
+        result_->setText(QStringLiteral("Downloading..."));
+    }
+    result_->repaint();
+}
+
+WLoadUpdate* WLoadUpdateInstance()
+{
+    static WLoadUpdate* window = nullptr;
+    if (!window)
+        window = new WLoadUpdate;
+    return window;
+}
+
+QString GroupDigits(const QString& s)
+{
+    QString result;
+    qsizetype count = 0;
+    for (qsizetype i = s.size() - 1; i >= 0; --i) {
+        ++count;
+        if (count > 1 && count % 3 == 1)
+            result.prepend(u' ');
+        result.prepend(s[i]);
+    }
+    return result;
+}
