@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,24 @@ pid_t WindowPid(Display* dpy, Window w)
     return pid;
 }
 
+// True once any of a grid of points of the window shows something else than
+// black on the screen.
+bool IsPainted(Display* dpy, Window w)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(dpy, w, &attributes) || attributes.width < 4 || attributes.height < 4)
+        return false;
+    XImage* image = XGetImage(dpy, w, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    bool painted = false;
+    for (int gy = 1; gy < 8 && !painted; ++gy)
+        for (int gx = 1; gx < 8 && !painted; ++gx)
+            painted = XGetPixel(image, attributes.width * gx / 8, attributes.height * gy / 8) != 0;
+    XDestroyImage(image);
+    return painted;
+}
+
 } // namespace
 
 WindowWatch::WindowWatch() : display_(XOpenDisplay(nullptr)) {}
@@ -37,7 +56,7 @@ WindowWatch::~WindowWatch()
         XCloseDisplay(display_);
 }
 
-double WindowWatch::TimeToWindow(const std::vector<const char*>& argv)
+WindowWatch::Times WindowWatch::TimeToWindow(const std::vector<const char*>& argv)
 {
     Display* dpy = display_;
     XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
@@ -53,21 +72,23 @@ double WindowWatch::TimeToWindow(const std::vector<const char*>& argv)
         execv(args[0], args.data());
         _exit(127);
     }
-    double ms = -1;
-    while (clock.elapsed() < 20000 && ms < 0) {
-        while (XPending(dpy)) {
+    Times times;
+    Window mapped = 0;
+    while (clock.elapsed() < 20000 && times.paintedMs < 0) {
+        while (!mapped && XPending(dpy)) {
             XEvent ev;
             XNextEvent(dpy, &ev);
             if (ev.type == MapNotify && WindowPid(dpy, ev.xmap.window) == child) {
-                ms = clock.nsecsElapsed() / 1e6;
-                break;
+                times.mappedMs = clock.nsecsElapsed() / 1e6;
+                mapped = ev.xmap.window;
             }
         }
-        if (ms < 0)
+        if (mapped && IsPainted(dpy, mapped))
+            times.paintedMs = clock.nsecsElapsed() / 1e6;
+        else
             usleep(500);
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    return ms;
+    return times;
 }
-

@@ -3,17 +3,22 @@
 
 struct _XDisplay;
 
-// Watches the X display for the first window that a started process maps.
+// Watches the X display for the first window that a started process maps,
+// then for its first painted frame: the moment the window's pixels on the
+// screen are no longer the black of a window nothing has drawn into.
 class WindowWatch {
 public:
     WindowWatch();
     ~WindowWatch();
     bool IsOpen() const { return display_ != nullptr; }
 
-    // Starts argv, returns the milliseconds from the start until one of the
-    // process's windows is mapped (negative after 20 s without one), then
-    // ends the process.
-    double TimeToWindow(const std::vector<const char*>& argv);
+    struct Times {
+        double mappedMs = -1;  // process start to the window mapped
+        double paintedMs = -1; // process start to its first painted frame
+    };
+    // Starts argv, waits (at most 20 s) for the window and its first frame,
+    // then ends the process.
+    Times TimeToWindow(const std::vector<const char*>& argv);
 
 private:
     _XDisplay* display_;

@@ -11,6 +11,7 @@
 #include "platform/Sound.h"
 #include "platform/SoundEngine.h"
 #include "platform/Wait.h"
+#include "GameRun.h"
 #include "WindowWatch.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <QMainWindow>
 #include <QMediaPlayer>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -51,17 +53,6 @@ double CpuSeconds()
     return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-long StatusField(const char* field)
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 void Row(const char* what, double value, const char* unit, const char* target, bool ok)
 {
     std::printf("%-52s %10.2f %-4s target %-22s %s\n", what, value, unit, target, ok ? "ok" : "MISSED");
@@ -72,17 +63,20 @@ void MeasureStartUp(const char* self)
 {
     WindowWatch watch;
     if (!watch.IsOpen()) {
-        std::printf("%-52s skipped (no X display: run under xvfb-run)\n", "start-up: process start to window shown");
+        std::printf("%-52s skipped (no X display: run under xvfb-run)\n", "start-up: process start to first painted frame");
         return;
     }
-    std::vector<double> bare, game;
+    std::vector<double> bare, game, gameMapped;
     for (int i = 0; i < 7; ++i) { // interleaved, so that both see the same load
-        bare.push_back(watch.TimeToWindow({self, "--bare-window"}));
-        game.push_back(watch.TimeToWindow({kAppExecutable}));
+        bare.push_back(watch.TimeToWindow({self, "--bare-window"}).paintedMs);
+        const WindowWatch::Times t = watch.TimeToWindow({kAppExecutable});
+        game.push_back(t.paintedMs);
+        gameMapped.push_back(t.mappedMs);
     }
     const double b = Median(bare), g = Median(game);
-    Row("start-up: bare Qt window shown (baseline)", b, "ms", "(reference)", b > 0);
-    Row("start-up: Tapelounet main window shown", g, "ms", "<= 1.3 x baseline", g > 0 && g <= 1.3 * b);
+    Row("start-up: bare Qt window, first painted frame", b, "ms", "(baseline)", b > 0);
+    Row("start-up: Tapelounet, window mapped", Median(gameMapped), "ms", "(for reference)", true);
+    Row("start-up: Tapelounet, first painted frame", g, "ms", "<= 1.3 x baseline", g > 0 && g <= 1.3 * b);
     Row("start-up: ratio to baseline", b > 0 ? g / b : 0, "x", "<= 1.3", g > 0 && g <= 1.3 * b);
 }
 
@@ -94,51 +88,6 @@ int BareWindow(int argc, char** argv)
     window.setCentralWidget(new QLineEdit);
     window.show();
     return app.exec();
-}
-
-// ---- click latency: key event to the click sounding ------------------------
-
-void MeasureClickLatency()
-{
-    const SoundRef tick = click();
-    if (!tick) {
-        std::printf("click latency: click.mp3 not found\n");
-        return;
-    }
-    SoundEngine::Instance().WarmUp(tick->Path());
-    WaitTicks(60);
-
-    QLineEdit field;
-    field.show();
-    QElapsedTimer sinceKey;
-    QObject::connect(&field, &QLineEdit::textChanged, [&] { tick->Play(); });
-
-    std::vector<double> toPlaying, toSounding;
-    for (int i = 0; i < 51; ++i) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        sinceKey.start();
-        QCoreApplication::sendEvent(&field, &press);
-        const int voice = SoundEngine::Instance().VoiceOf(*tick);
-        const QMediaPlayer* player = voice >= 0 ? SoundEngine::Instance().VoicePlayer(voice) : nullptr;
-        double playing = -1, sounding = -1;
-        QElapsedTimer guard;
-        guard.start();
-        while (player && guard.elapsed() < 1000 && (playing < 0 || sounding < 0)) {
-            if (playing < 0 && player->playbackState() == QMediaPlayer::PlayingState)
-                playing = sinceKey.nsecsElapsed() / 1e6;
-            if (sounding < 0 && player->position() > 0)
-                sounding = sinceKey.nsecsElapsed() / 1e6;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        }
-        WaitWhilePlaying(tick);
-        WaitTicks(6);
-        if (i > 0) { // after the first
-            toPlaying.push_back(playing);
-            toSounding.push_back(sounding);
-        }
-    }
-    Row("click: key event to player playing (median of 50)", Median(toPlaying), "ms", "<= 30 ms", Median(toPlaying) <= 30);
-    Row("click: key event to position moving (median of 50)", Median(toSounding), "ms", "<= 30 ms", Median(toSounding) <= 30);
 }
 
 // ---- waits and idle ---------------------------------------------------------
@@ -153,20 +102,10 @@ void MeasureWaitCpu()
     Row("2-second wait: CPU of one core", share, "%", "< 5 %", share < 5);
 }
 
-void MeasureResources()
+// The getters after their first load touch no file.
+void MeasureGetters()
 {
-    int pictures = 0, sounds = 0;
-#define RESOURCE_PICTURE(getter, file) pictures += !getter().IsNull();
-#define RESOURCE_SOUND(getter, file) sounds += getter() != nullptr;
-#include "content/ResourceList.def"
-#undef RESOURCE_PICTURE
-#undef RESOURCE_SOUND
-    std::printf("resources loaded: %d pictures, %d sounds\n", pictures, sounds);
-    const long rssKb = StatusField("VmRSS:");
-    const long threads = StatusField("Threads:");
-    Row("RSS with all 279 resources loaded", rssKb / 1024.0, "MB", "< 120 MB", rssKb / 1024.0 < 120);
-    Row("threads", threads, "", "< 30", threads < 30);
-
+    const SoundRef first = Sound_0065();
     int opened = 0;
     resourcecatalogue::SetOpenObserverForTests([&](const QString&) { ++opened; });
     QElapsedTimer t;
@@ -174,30 +113,22 @@ void MeasureResources()
     const int calls = 1000000;
     long sink = 0;
     for (int i = 0; i < calls; ++i)
-        sink += Sound_0065() != nullptr;
+        sink += Sound_0065() == first;
     const double ns = t.nsecsElapsed() / double(calls);
     resourcecatalogue::SetOpenObserverForTests({});
     Row("getter call after first load", ns, "ns", "no file touched", opened == 0 && sink == calls);
 }
 
-void MeasureIdleWithMusic()
+// The real program's game figures, in a process of their own.
+void MeasureGame(const char* self)
 {
-    const SoundRef music = ClavierTempere();
-    if (!music) {
-        std::printf("idle with music: ClavierTempere.mp3 not found\n");
-        return;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(self, self, "--game", static_cast<char*>(nullptr));
+        _exit(127);
     }
-    music->SetVolume(40);
-    music->PlayLooping();
-    WaitTicks(60);
-    const double cpu0 = CpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    WaitTicks(300);
-    const double share = 100.0 * (CpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9);
-    music->Stop();
-    Row("idle with the background music playing: CPU", share, "%", "< 3 %", share < 3);
-    Row("threads while the music plays", StatusField("Threads:"), "", "< 30", StatusField("Threads:") < 30);
+    waitpid(child, nullptr, 0);
 }
 
 } // namespace
@@ -207,15 +138,22 @@ int main(int argc, char** argv)
     if (argc > 1 && qstrcmp(argv[1], "--bare-window") == 0)
         return BareWindow(argc, argv);
 
+    if (argc > 1 && qstrcmp(argv[1], "--game") == 0) {
+        Application::SetExecutableFileForTests(FolderItem(QString::fromUtf8(kAppExecutable)));
+        return RunGameFigures(argc, argv);
+    }
+
+    // Every program started here starts afresh, with no preference file.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     std::printf("Tapelounet benchmark (%s)\n", kAppExecutable);
     MeasureStartUp(argv[0]);
+    MeasureGame(argv[0]);
 
     Application app(argc, argv);
     Application::SetExecutableFileForTests(FolderItem(QString::fromUtf8(kAppExecutable)));
     MeasureWaitCpu();
-    MeasureClickLatency();
-    MeasureResources();
-    MeasureIdleWithMusic();
+    MeasureGetters();
     ReleaseResourceSounds();
     SoundEngine::Instance().Shutdown();
     return 0;

@@ -13,6 +13,10 @@
 #include <QUrl>
 #include <QVideoSink>
 #include <QtEndian>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <algorithm>
 #include <functional>
 
@@ -261,6 +265,11 @@ void MoviePlayer::ReleasePlayer()
     sink_ = nullptr;
     output_ = nullptr;
     loaded_.clear();
+#ifdef __GLIBC__
+    // The decoders' buffers are freed now; hand the memory back to the
+    // system rather than keep it in the allocator's arenas.
+    malloc_trim(0);
+#endif
 }
 
 void MoviePlayer::CheckProgress()

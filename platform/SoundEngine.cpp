@@ -20,6 +20,9 @@ constexpr qint64 kFalseEndBeforeMs = 10;
 // pipeline that went silent without a word.
 constexpr int kWatchIntervalMs = 500;
 constexpr int kStallChecks = 6;
+// An effect player left unused this long is let go (its pipeline holds
+// buffers and a few threads); the warm voice and the music's keep theirs.
+constexpr qint64 kIdlePlayerMs = 10000;
 
 QUrl UrlOf(const QString& path)
 {
@@ -449,10 +452,16 @@ void SoundEngine::Fail(int v)
 void SoundEngine::CheckVoices()
 {
     bool busy = false;
+    const qint64 now = clock_.elapsed();
     for (int v = 0; v < int(voices_.size()); ++v) {
         Voice& voice = voices_[v];
-        if (!voice.owner)
+        if (!voice.owner) {
+            if (v != kMusicVoice && v != kWarmVoice && voice.player && now - voice.lastUsed > kIdlePlayerMs)
+                DeletePlayer(v);
+            else if (voice.player && v != kMusicVoice && v != kWarmVoice)
+                busy = true; // keep watching, to let it go in time
             continue;
+        }
         busy = true;
         if (voice.retrying)
             continue;
