@@ -4,6 +4,7 @@
 #include "content/ResourceCatalogue.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
+#include "dialogs/WRecents.h"
 #include "game/MW.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
@@ -29,7 +30,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -122,6 +122,7 @@ void InstallWindowHooks()
         SetUpdateTexts();
     };
     UpdAtStartCaptionHook() = [](const QString& caption) { PrefsDlgInstance()->CBUpdAtStart->setText(caption); };
+    WRecentsTitleHook() = [](const QString& title) { WRecentsInstance()->setWindowTitle(title); };
 }
 
 void StartUp()

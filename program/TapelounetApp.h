@@ -33,7 +33,7 @@ void OpenDefaultWindow();
 // Names the windows to the layers below them: the main window as the shell's
 // main window and as the owner of the demonstration movie's player, the
 // About box for the network address, and the windows that a language change
-// retitles. StartUp runs it.
+// retitles (the recent-files chooser among them). StartUp runs it.
 void InstallWindowHooks();
 
 // The typing click's file, which the sound engine keeps ready; empty when

@@ -62,13 +62,6 @@ private:
     TextInputStream& stream_;
 };
 
-// Display name of a recent file, as the recent-files list builds it.
-QString RecentDisplayName(const FolderItem& file)
-{
-    const auto parent = file.Parent();
-    return parent ? parent->Name() + QStringLiteral(":") + file.Name() : QString();
-}
-
 } // namespace
 
 bool CheckAtStart = false;

@@ -76,9 +76,17 @@ TEST_F(ProgramTest, PreferencesCancelRestoresTheLanguageAndItsAutomaticFlag)
     ASSERT_TRUE(TheApp()->WritePreferences());
     const QStringList before = PrefFileLines();
 
+    QTemporaryDir documents;
+    const QString document = documents.path() + QStringLiteral("/lettres.bef");
+    QFile(document).open(QIODevice::WriteOnly);
+    AddRecent(FolderItem(document));
     WhenPrefsShown([](PrefsDlg* prefs) {
         ChooseLanguageRow(prefs, 3); // German, chosen by hand
+        // The whole program speaks German at once, the dialog with it.
         EXPECT_EQ(FichierMenu()->Text(), QStringLiteral("Ablage"));
+        EXPECT_EQ(prefs->windowTitle(), QStringLiteral("Einstellungen"));
+        EXPECT_EQ(prefs->PBCancel->text(), QStringLiteral("Abbrechen"));
+        EXPECT_EQ(RecentMenuItem->Text(), QStringLiteral("Letzte Datei öffnen"));
         prefs->PBCancel->click();
     });
     EXPECT_FALSE(TheApp()->_AidePreferences_Action());
@@ -87,6 +95,8 @@ TEST_F(ProgramTest, PreferencesCancelRestoresTheLanguageAndItsAutomaticFlag)
     EXPECT_TRUE(LanguageIsAutomatic);
     EXPECT_EQ(FichierMenu()->Text(), QStringLiteral("&Fichier"));
     EXPECT_EQ(CancelText, QStringLiteral("Annuler"));
+    EXPECT_EQ(PrefsDlgInstance()->PBCancel->text(), QStringLiteral("Annuler"));
+    EXPECT_EQ(RecentMenuItem->Text(), QStringLiteral("Ouvrir un fichier récent"));
     EXPECT_EQ(PrefFileLines(), before);
 }
 

@@ -1,5 +1,13 @@
 #include "TestSupport.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
 namespace testsupport {
 
 QString FixturePath(const QString& name)
@@ -52,6 +60,67 @@ ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> answer)
         }
     });
     poll_.start();
+}
+
+namespace {
+// The control a user could reach, or nullptr after a failure saying why not.
+QWidget* Reachable(QWidget* window, const QString& name)
+{
+    QWidget* control = window ? window->findChild<QWidget*>(name) : nullptr;
+    if (!control) {
+        ADD_FAILURE() << "no control " << name.toStdString();
+        return nullptr;
+    }
+    if (!control->isVisibleTo(window) || !control->isEnabled()) {
+        ADD_FAILURE() << name.toStdString() << " is hidden or disabled";
+        return nullptr;
+    }
+    const QRect place(control->mapTo(window, QPoint(0, 0)), control->size());
+    if (!window->rect().contains(place)) {
+        ADD_FAILURE() << name.toStdString() << " lies outside its window";
+        return nullptr;
+    }
+    return control;
+}
+} // namespace
+
+void Press(QWidget* window, const QString& name)
+{
+    if (QWidget* control = Reachable(window, name))
+        QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+}
+
+void ChooseRow(QWidget* window, const QString& name, int row)
+{
+    auto* popup = qobject_cast<QComboBox*>(Reachable(window, name));
+    if (!popup) {
+        ADD_FAILURE() << name.toStdString() << " is no pop-up menu";
+        return;
+    }
+    ASSERT_LT(row, popup->count());
+    popup->showPopup();
+    QAbstractItemView* list = popup->view();
+    list->setCurrentIndex(popup->model()->index(row, popup->modelColumn()));
+    QTest::keyClick(list, Qt::Key_Return);
+}
+
+void WhileModal(QWidget* window, const std::function<void()>& showModal, const std::function<void()>& inside)
+{
+    bool ranInside = false;
+    bool leftOpen = false;
+    QTimer::singleShot(0, window, [&] {
+        ranInside = window->isVisible() && QApplication::activeModalWidget() == window;
+        inside();
+        // A window that the code left open would hold the test for ever.
+        if (window->isVisible()) {
+            leftOpen = true;
+            window->hide();
+        }
+    });
+    showModal();
+    EXPECT_TRUE(ranInside) << "the code did not run inside the modal showing";
+    EXPECT_FALSE(leftOpen) << "the window was still open after the code";
+    EXPECT_FALSE(window->isVisible()) << "the window is still open";
 }
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 #include <functional>
 
 class RuntimeException;
+class QWidget;
 
 namespace testsupport {
 
@@ -51,5 +52,20 @@ private:
     QTimer poll_;
     int answered_ = 0;
 };
+
+// Clicks the control named name in window as a user would, at its centre.
+// The test fails, and nothing is clicked, when the control is missing,
+// hidden, disabled or not wholly inside the window.
+void Press(QWidget* window, const QString& name);
+
+// Chooses row of the pop-up menu (combo box) named name in window as a user
+// would, through its list. The same checks as Press.
+void ChooseRow(QWidget* window, const QString& name, int row);
+
+// Runs showModal (which shows window modally and returns when it closes) and
+// runs inside from within that modal showing. The test fails when inside
+// never ran while window was the modal window, or when inside left window
+// open (it is then closed, so that the test ends).
+void WhileModal(QWidget* window, const std::function<void()>& showModal, const std::function<void()>& inside);
 
 } // namespace testsupport
