@@ -47,6 +47,12 @@ std::optional<QRect>& AvailableAreaForTests()
     return area;
 }
 
+std::function<void()>& OpeningSequenceForTests()
+{
+    static std::function<void()> start;
+    return start;
+}
+
 QString RunningSystemName()
 {
     return SystemNameForTests() ? *SystemNameForTests() : OSName();
@@ -87,6 +93,11 @@ void SetSystemNameForTests(std::optional<QString> name)
 void SetAvailableScreenAreaForTests(std::optional<QRect> area)
 {
     AvailableAreaForTests() = std::move(area);
+}
+
+void SetOpeningSequenceForTests(std::function<void()> start)
+{
+    OpeningSequenceForTests() = std::move(start);
 }
 
 void InitFileTypes()
@@ -224,7 +235,10 @@ void TapelounetApp::Event_Open()
     // opening's first click.
     WaitUntilShown(MWInstance(), 30);
     SoundEngine::Instance().WarmUpNow(ClickPath());
-    MWInstance()->Start();
+    if (OpeningSequenceForTests())
+        OpeningSequenceForTests()();
+    else
+        MWInstance()->Start();
 }
 
 bool TapelounetApp::_AideApropos_Action()

@@ -8,6 +8,7 @@
 
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class TapelounetApp : public App {
@@ -48,3 +49,6 @@ QString TitleText(int major, int minor, int bug, int nonRelease);
 // the system's own answer.
 void SetSystemNameForTests(std::optional<QString> name);
 void SetAvailableScreenAreaForTests(std::optional<QRect> area);
+// For tests: runs in place of the game's opening sequence (MW.Start), at its
+// step of the start-up; an empty function puts MW.Start back.
+void SetOpeningSequenceForTests(std::function<void()> start);

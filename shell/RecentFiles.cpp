@@ -53,6 +53,48 @@ Listbox& Recents()
     return MainWindowModelInstance().LBRecents;
 }
 
+// Open batches, and whether the submenu is due for a rebuild at their end.
+int gBatches = 0;
+bool gMenuDue = false;
+
+// Rebuilds the submenu now, or at the end of the open batch.
+void RebuildRecentMenu()
+{
+    if (gBatches > 0)
+        gMenuDue = true;
+    else
+        BuildRecentMenu();
+}
+
+// The list's order: display names without regard to letter case.
+bool Before(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
+
+// The rows, among the first RecentCount, that sort as name does (names
+// alike but for letter case): from first up to, not including, end.
+struct Alike {
+    qint32 first;
+    qint32 end;
+};
+Alike RowsAlike(const Listbox& list, const QString& name)
+{
+    qint32 low = 0;
+    qint32 high = RecentCount;
+    while (low < high) {
+        const qint32 middle = low + (high - low) / 2;
+        if (Before(list.Cell(middle, 0), name))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    qint32 end = low;
+    while (end < RecentCount && !Before(name, list.Cell(end, 0)))
+        ++end;
+    return {low, end};
+}
+
 void WritePreferences()
 {
     if (App* app = TheApp())
@@ -104,9 +146,11 @@ bool IsNewRecent(const QString& name, qint32& row)
 {
     row = -1;
     const Listbox& list = Recents();
-    for (qint32 i = 1; i <= RecentCount; ++i) {
-        if (list.Cell(i - 1, 0) == name) {
-            row = i - 1;
+    // The rows are sorted: only those that sort as name does can be it.
+    const Alike alike = RowsAlike(list, name);
+    for (qint32 i = alike.first; i < alike.end; ++i) {
+        if (list.Cell(i, 0) == name) {
+            row = i;
             return false;
         }
     }
@@ -118,15 +162,13 @@ void AddRecent(const FolderItem& file)
     const QString name = RecentDisplayName(file);
     qint32 row = -1;
     if (IsNewRecent(name, row)) {
+        // Straight to its place in the sorted rows, after the names that sort
+        // alike: the order that sorting the list again would give.
         Listbox& list = Recents();
-        list.AddRow(QString());
-        list.SetCell(list.LastIndex(), 0, name);
-        list.SetCell(list.LastIndex(), 1, file.AbsolutePath());
+        list.InsertRow(RowsAlike(list, name).end, QStringList{name, file.AbsolutePath()});
         RecentCount = list.ListCount();
-        list.SortedColumn = 0;
-        list.Sort();
     }
-    BuildRecentMenu();
+    RebuildRecentMenu();
 }
 
 void RemoveRecent(const FolderItem& file)
@@ -139,7 +181,26 @@ void RemoveRecent(const FolderItem& file)
     list.RemoveRow(row);
     RecentCount = list.ListCount();
     LastRecentIndex = -1;
-    BuildRecentMenu();
+    RebuildRecentMenu();
+}
+
+RecentMenuBatch::RecentMenuBatch()
+{
+    ++gBatches;
+}
+
+RecentMenuBatch::~RecentMenuBatch()
+{
+    if (--gBatches > 0 || !gMenuDue)
+        return;
+    gMenuDue = false;
+    // Also when the batch ends on a failure: the submenu shows whatever the
+    // list holds. A failure of the rebuild itself leaves the submenu as it
+    // was until the next change; it must not end the program on its way out.
+    try {
+        BuildRecentMenu();
+    } catch (const std::exception&) {
+    }
 }
 
 void SetRecentTexts()

@@ -42,7 +42,9 @@ QString RecentDisplayName(const FolderItem& file);
 
 // True when no row has that display name; otherwise false with row set to
 // the row that has it (row is -1 whenever the result is true). Display names
-// are compared exactly: the system's file names tell letter case apart.
+// are compared exactly, as the system's file names tell letter case apart;
+// the rows are sorted without regard to letter case (names that differ in
+// case alone stay in the order they were added).
 bool IsNewRecent(const QString& name, qint32& row);
 
 // Adds the file unless its display name is listed already (the listed entry
@@ -52,6 +54,17 @@ void AddRecent(const FolderItem& file);
 // Removes the row with the file's display name and rebuilds the submenu;
 // sets LastRecentIndex to -1. A file that is not listed changes nothing.
 void RemoveRecent(const FolderItem& file);
+// While one lives, AddRecent and RemoveRecent change the list alone; when
+// the last one ends the submenu is rebuilt once, if they were called. The
+// preference file's reader adds every stored file inside one.
+class RecentMenuBatch {
+public:
+    RecentMenuBatch();
+    ~RecentMenuBatch();
+    RecentMenuBatch(const RecentMenuBatch&) = delete;
+    RecentMenuBatch& operator=(const RecentMenuBatch&) = delete;
+};
+
 // Puts the texts of LanguageCode (0 to 2; another code changes nothing) in
 // place: the designed MenuRecent's caption, the seven texts, the chooser's
 // title, and the captions of the submenu already built.

@@ -383,3 +383,33 @@ TEST_F(RecentFilesTest, TextsOfEachLanguage)
     EXPECT_EQ(RecentOpenText, QStringLiteral("Öffnen"));
     EXPECT_TRUE(title.isEmpty());
 }
+
+TEST_F(RecentFilesTest, ABatchOfChangesBuildsTheSubmenuOnceAtItsEnd)
+{
+    SetLanguage(0);
+    {
+        const RecentMenuBatch batch;
+        AddRecent(NewDocument("b/y.bef"));
+        AddRecent(NewDocument("a/x.bef"));
+        AddRecent(NewDocument("c/z.bef"));
+        RemoveRecent(FolderItem(documents.path() + "/c/z.bef"));
+        // The list changes at once; the submenu waits.
+        EXPECT_EQ(Column(0), (QStringList{"a:x.bef", "b:y.bef"}));
+        EXPECT_EQ(RecentMenuItem, nullptr);
+    }
+    EXPECT_EQ(Captions(RecentMenuItem.get()), (QStringList{"a:x.bef", "b:y.bef", "-", "Erase the recent files list"}));
+
+    // Ended by a failure, it still shows what the list holds.
+    try {
+        const RecentMenuBatch batch;
+        AddRecent(NewDocument("d/w.bef"));
+        AddRecent(FolderItem("/"));
+    } catch (const NilObjectException&) {
+    }
+    EXPECT_EQ(Captions(RecentMenuItem.get()).mid(0, 3), (QStringList{"a:x.bef", "b:y.bef", "d:w.bef"}));
+
+    // Without a change, nothing is built.
+    const std::shared_ptr<MenuItem> built = RecentMenuItem;
+    { const RecentMenuBatch batch; }
+    EXPECT_EQ(RecentMenuItem, built);
+}

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class RuntimeException;
 class QWidget;
@@ -67,5 +68,13 @@ void ChooseRow(QWidget* window, const QString& name, int row);
 // never ran while window was the modal window, or when inside left window
 // open (it is then closed, so that the test ends).
 void WhileModal(QWidget* window, const std::function<void()>& showModal, const std::function<void()>& inside);
+
+// Runs code in a child process with the identity of an ordinary user, so
+// that a file the tests make unreadable is unreadable to it: as root (how
+// set-up and CI run the tests) the child becomes the user "nobody", with no
+// group of root's; otherwise it keeps the user's own identity. Gives what
+// code returned, or nothing where the child cannot take that identity. The
+// test fails when the child does not end normally.
+std::optional<QByteArray> InChildAsOrdinaryUser(const std::function<QByteArray()>& code);
 
 } // namespace testsupport
