@@ -1,74 +1,131 @@
 #pragma once
-// The preferences dialog: the interface language, the update check at start
-// and, kept hidden, the screen calibration and the paper orientation. One
-// instance, created hidden on first use; closing it hides it.
+// The preferences dialog: the interface language, applied to the whole
+// program as soon as it is chosen; the update check at start; the program's
+// picture. It also carries, built, kept up to date and hidden, the screen
+// calibration (the group GBScaling with the red 500-pixel stroke and the
+// unit buttons, and the length field NEditA beside it) and the paper
+// orientation boxes. One instance, created hidden on first use; it is shown
+// modally and closes by hiding.
+//
+// App.DoPrefs exchanges the values: it sets Ok, Longueur, Unit, Orientation
+// and the update check box before the showing and reads them back after it.
 
 #include <QDialog>
+#include <QLineEdit>
 
 class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
+
+// Stands in for the numeric-entry control that the length field is (a label
+// and a number field, with limits and a step): it offers the operations the
+// dialog uses of it and shows the value with the field's display format.
+// It holds the value it was given, so that a change of unit converts that
+// value and not the rounded text shown.
+class LengthEntryStandIn : public QWidget {
+public:
+    class Field : public QLineEdit {
+    public:
+        using QLineEdit::QLineEdit;
+        QString AFormat; // display format of the value
+    };
+
+    explicit LengthEntryStandIn(QWidget* parent);
+
+    void SetText(const QString& label);
+    void SetMinValue(double value) { min_ = value; }
+    void SetMaxValue(double value) { max_ = value; }
+    void SetValue(double value);
+    void SetStep(double step) { step_ = step; }
+    double GetValue() const { return value_; }
+    // Lays the label and the field out side by side: margin between them,
+    // fieldWidth the field's width.
+    void Resize(int margin, int fieldWidth);
+
+    qint32 DispoLeg = 0;   // 1: the label left of the field
+    qint32 DispoArrow = 0;
+    QLabel* STTextC = nullptr; // the label
+    Field* EditNumC = nullptr; // the number field
+
+private:
+    double value_ = 0;
+    double min_ = 0;
+    double max_ = 0;
+    double step_ = 0;
+};
 
 class PrefsDlg : public QDialog {
     Q_OBJECT
 public:
     PrefsDlg();
 
-    // Sets the title, captions and labels from the current texts, the
-    // language popup, the exchange values and the heights.
-    void Init();
-    // A language was picked: applies it everywhere, then to this dialog.
-    void FixeLangage();
-    // A choice of the user in the language popup (row 0 automatic, 1 English,
-    // 2 French, 3 German).
-    void PPLangage_Change();
+    // Exchange values.
+    bool Ok = false;          // closed with OK
+    double Longueur = 0;      // the red stroke's measured length, in millimetres
+    bool MayChange = false;   // not used
+    qint32 Unit = 0;          // the length field's unit: 0 millimetres, 1 inches
+    qint32 Orientation = 1;   // 1 portrait, 2 landscape
+    bool InitWasStarted = false;
 
-    // Shows the dialog modally; returns when it is hidden again.
+    // The controls, in the order they are made.
+    QGroupBox* GBScaling = nullptr;
+    QRadioButton* RBInch = nullptr;
+    QRadioButton* RBmm = nullptr;
+    QFrame* Line1 = nullptr; // the red stroke, 500 pixels long
+    QPushButton* PBOk = nullptr;
+    QPushButton* PBCancel = nullptr;
+    QComboBox* PPLangage = nullptr;
+    QLabel* STLangage = nullptr;
+    QLabel* STOrientation = nullptr;
+    QCheckBox* CBPortrait = nullptr;
+    QCheckBox* CBLandscape = nullptr;
+    QLabel* ImageWell1 = nullptr;
+    LengthEntryStandIn* NEditA = nullptr;
+    QCheckBox* CBUpdAtStart = nullptr;
+
+    void RBInch_Action();
+    void RBmm_Action();
+    void PBOk_Action();
+    void PBCancel_Action();
+    // A row chosen by the user in the language pop-up: row 0 the system's
+    // language, rows 1 to 3 English, French, German. Applied at once.
+    void PPLangage_Change();
+    void CBPortrait_Action();
+    void CBLandscape_Action();
+
+    // Rebuilds what the dialog shows from its values and the current texts;
+    // runs when it is created and each time it becomes active.
+    void Init();
+    // The unit buttons changed: the field switches unit, converting the
+    // length it holds.
+    void SelectUnit();
+    // Applies LanguageCode to the whole program, then to this dialog.
+    void FixeLangage();
+
+    // Shows the dialog modally; returns when OK or Cancel hides it.
     void ShowModal();
 
     // Framework geometry, in pixels: the content area's height.
     int Height() const;
     void SetHeight(int height);
 
-    // Exchange values.
-    bool Ok = false;
-    double Longueur = 0;   // millimetres
-    qint32 Unit = 0;       // 0 millimetres, 1 inches
-    qint32 Orientation = 1; // 1 portrait, 2 landscape
-
-    // Screen calibration (the group holds the length field, the unit buttons,
-    // the red stroke and the paper orientation).
-    QGroupBox* GBScaling = nullptr;
-    QLabel* STNEditA = nullptr; // the length field's label
-    QLineEdit* NEditA = nullptr;
-    QRadioButton* RBmm = nullptr;
-    QRadioButton* RBInch = nullptr;
-    QFrame* Line1 = nullptr; // the red stroke, 500 pixels long
-    QLabel* STOrientation = nullptr;
-    QCheckBox* CBPortrait = nullptr;
-    QCheckBox* CBLandscape = nullptr;
-
-    QLabel* STLangage = nullptr;
-    QComboBox* PPLangage = nullptr;
-    QCheckBox* CBUpdAtStart = nullptr;
-    QPushButton* PBOk = nullptr;
-    QPushButton* PBCancel = nullptr;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Escape: the Cancel button's key.
     void reject() override;
 
 private:
-    void SetTexts();
-    void ShowValues();
-    void PBOk_Action();
-    void PBCancel_Action();
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+    // The length field in millimetres or in inches: its label, limits,
+    // display format and the value of Longueur.
+    void ShowLength(bool inInches);
 };
 
 // The single preferences dialog, created hidden on first use.

@@ -11,10 +11,17 @@ void Listbox::AddRow(const QString& text)
 
 void Listbox::AddRow(const QStringList& cells)
 {
-    QStringList row = cells.mid(0, columns_);
-    while (row.size() < columns_)
-        row.append(QString());
-    rows_.append(row);
+    InsertRow(ListCount(), cells);
+}
+
+void Listbox::InsertRow(int row, const QStringList& cells)
+{
+    if (row < 0 || row > ListCount())
+        throw OutOfBoundsException(QStringLiteral("Listbox row %1").arg(row));
+    QStringList filled = cells.mid(0, columns_);
+    while (filled.size() < columns_)
+        filled.append(QString());
+    rows_.insert(row, filled);
 }
 
 void Listbox::RemoveRow(int row)

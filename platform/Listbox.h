@@ -18,6 +18,9 @@ public:
     void AddRow(const QString& text);
     // Adds a row with the given cells (missing ones empty, extra ones ignored).
     void AddRow(const QStringList& cells);
+    // Inserts a row with the given cells at row (0 to ListCount()), the rows
+    // from there on moving down one. Raises OutOfBoundsException outside.
+    void InsertRow(int row, const QStringList& cells);
     // Raises OutOfBoundsException for a row or column outside the list.
     void RemoveRow(int row);
     void DeleteAllRows();

@@ -117,15 +117,23 @@ MenuItem::~MenuItem()
     // left to the system.
     if (QCoreApplication::instance()) {
         if (action_) {
-            // Out of every menu and bar at once; deleted once the event that
-            // may be running its choice is over.
+            // Out of every menu and bar at once.
             for (QObject* shownIn : action_->associatedObjects())
                 if (auto* widget = qobject_cast<QWidget*>(shownIn))
                     widget->removeAction(action_);
-            action_->deleteLater();
         }
-        if (menu_)
-            menu_->deleteLater();
+        // Freed now, so that menus rebuilt many times cost no more than the
+        // one shown; but the action whose choice is running stays until the
+        // event that runs it is over.
+        if (choosing_ > 0) {
+            if (action_)
+                action_->deleteLater();
+            if (menu_)
+                menu_->deleteLater();
+        } else {
+            delete action_.data();
+            delete menu_.data();
+        }
     }
 }
 
@@ -225,6 +233,20 @@ MenuItem* MenuItem::FindItem(const QString& name) const
 
 bool MenuItem::Choose()
 {
+    // The choice may end the item's life: only a living item is told that
+    // its choice is over.
+    const std::weak_ptr<bool> alive = alive_;
+    ++choosing_;
+    struct ChoiceOver {
+        MenuItem* item;
+        std::weak_ptr<bool> alive;
+        ~ChoiceOver()
+        {
+            if (!alive.expired())
+                --item->choosing_;
+        }
+    } over{this, alive};
+
     if (Action) {
         // A copy: the action may remove this very item from its menu.
         const auto run = Action;

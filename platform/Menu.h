@@ -13,6 +13,9 @@
 //     the Ctrl key here.
 //   - Quit, preferences and application-menu items stay in their own menus.
 //
+// An item's Qt objects go with it: at once, or, when the item goes while its
+// own choice runs, once that choice has returned to the event loop.
+//
 // Choosing an item runs, from the event loop (never inside the menu's own
 // event handling), the first of: the item's own Action; the handler
 // registered under the item's name (AddMenuHandler); the platform's command
@@ -126,6 +129,8 @@ private:
     QPointer<QMenu> menu_;
     // Expires with the item: a choice queued for a removed item is dropped.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // How many choices of the item are running (a choice may choose again).
+    int choosing_ = 0;
 };
 
 // A menu bar: its children are the menus. It can be shown in several Qt menu

@@ -4,6 +4,7 @@
 #include "content/ResourceCatalogue.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
+#include "dialogs/WRecents.h"
 #include "game/MW.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
@@ -29,7 +30,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -45,6 +45,12 @@ std::optional<QRect>& AvailableAreaForTests()
 {
     static std::optional<QRect> area;
     return area;
+}
+
+std::function<void()>& OpeningSequenceForTests()
+{
+    static std::function<void()> start;
+    return start;
 }
 
 QString RunningSystemName()
@@ -89,6 +95,11 @@ void SetAvailableScreenAreaForTests(std::optional<QRect> area)
     AvailableAreaForTests() = std::move(area);
 }
 
+void SetOpeningSequenceForTests(std::function<void()> start)
+{
+    OpeningSequenceForTests() = std::move(start);
+}
+
 void InitFileTypes()
 {
     InitMyBinFiles();
@@ -122,6 +133,7 @@ void InstallWindowHooks()
         SetUpdateTexts();
     };
     UpdAtStartCaptionHook() = [](const QString& caption) { PrefsDlgInstance()->CBUpdAtStart->setText(caption); };
+    WRecentsTitleHook() = [](const QString& title) { WRecentsInstance()->setWindowTitle(title); };
 }
 
 void StartUp()
@@ -223,7 +235,10 @@ void TapelounetApp::Event_Open()
     // opening's first click.
     WaitUntilShown(MWInstance(), 30);
     SoundEngine::Instance().WarmUpNow(ClickPath());
-    MWInstance()->Start();
+    if (OpeningSequenceForTests())
+        OpeningSequenceForTests()();
+    else
+        MWInstance()->Start();
 }
 
 bool TapelounetApp::_AideApropos_Action()

@@ -8,6 +8,7 @@
 
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class TapelounetApp : public App {
@@ -33,7 +34,7 @@ void OpenDefaultWindow();
 // Names the windows to the layers below them: the main window as the shell's
 // main window and as the owner of the demonstration movie's player, the
 // About box for the network address, and the windows that a language change
-// retitles. StartUp runs it.
+// retitles (the recent-files chooser among them). StartUp runs it.
 void InstallWindowHooks();
 
 // The typing click's file, which the sound engine keeps ready; empty when
@@ -48,3 +49,6 @@ QString TitleText(int major, int minor, int bug, int nonRelease);
 // the system's own answer.
 void SetSystemNameForTests(std::optional<QString> name);
 void SetAvailableScreenAreaForTests(std::optional<QRect> area);
+// For tests: runs in place of the game's opening sequence (MW.Start), at its
+// step of the start-up; an empty function puts MW.Start back.
+void SetOpeningSequenceForTests(std::function<void()> start);

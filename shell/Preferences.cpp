@@ -17,9 +17,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -62,14 +62,23 @@ private:
     TextInputStream& stream_;
 };
 
-// Display name of a recent file, as the recent-files list builds it.
-QString RecentDisplayName(const FolderItem& file)
+// The preference file that could not be read goes, whole, to the name of
+// the damaged copy beside it, in place of the copy kept the time before; the
+// file written anew then takes its place. Only a plain file is moved. When
+// it cannot be moved it stays where it is.
+void KeepDamagedPreferenceFile(const FolderItem& file)
 {
-    const auto parent = file.Parent();
-    return parent ? parent->Name() + QStringLiteral(":") + file.Name() : QString();
+    const QFileInfo damaged(file.NativePath());
+    if (!damaged.isFile())
+        return;
+    std::error_code failed;
+    std::filesystem::rename(QFile::encodeName(damaged.filePath()).toStdString(),
+                            QFile::encodeName(damaged.dir().filePath(kDamagedFileName)).toStdString(), failed);
 }
 
 } // namespace
+
+const QString kDamagedFileName = QStringLiteral("MacPrefsTapelounet.damaged.txt");
 
 bool CheckAtStart = false;
 
@@ -210,23 +219,21 @@ void App::ReadPreferences()
         line.Skip();
         const qint32 count = line.Number();
         bool recentMissing = false;
-        QSet<QString> listed;
-        for (qint32 i = 1; i <= count; ++i) {
-            // Paths are stored whole; a partial one names no file of the
-            // user's, whatever the current folder.
-            const QString path = line.Line();
-            const auto recent = QDir::isAbsolutePath(path) ? GetFolderItem(path) : std::nullopt;
-            if (!recent || !recent->Exists()) {
-                recentMissing = true;
-                continue;
+        {
+            // One submenu for all the files read, not one per file: the
+            // start-up builds it again right after anyway.
+            const RecentMenuBatch batch;
+            for (qint32 i = 1; i <= count; ++i) {
+                // Paths are stored whole; a partial one names no file of the
+                // user's, whatever the current folder.
+                const QString path = line.Line();
+                const auto recent = QDir::isAbsolutePath(path) ? GetFolderItem(path) : std::nullopt;
+                if (!recent || !recent->Exists()) {
+                    recentMissing = true;
+                    continue;
+                }
+                AddRecent(*recent);
             }
-            // The list keeps one entry per display name: a repeat would add
-            // nothing, so it is not handed over again.
-            const QString name = RecentDisplayName(*recent);
-            if (!name.isEmpty() && listed.contains(name))
-                continue;
-            AddRecent(*recent);
-            listed.insert(name);
         }
 
         if (version > 3) {
@@ -256,7 +263,9 @@ void App::ReadPreferences()
     } catch (const std::exception&) {
         // The stream has lost its place: nothing more is read from it, and
         // the values not read yet keep their defaults. The file is written
-        // anew from the values in force.
+        // anew from the values in force; what it held past the damage is
+        // kept beside it first.
+        KeepDamagedPreferenceFile(*file);
         MsgBox(file->DisplayName() + QStringLiteral(". ") + ReadErrorText, MsgBoxCautionIcon,
                WarningText + QStringLiteral(" !"));
         WritePreferences();

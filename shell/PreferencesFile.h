@@ -33,6 +33,12 @@ void LocatePreferenceFile(App& app);
 // LastErrorCode holds the code of the level that failed.
 bool CreateFolderWithParents(FolderItem& folder);
 
+// A preference file that could not be read is written anew from the values
+// read before the damage and the defaults; the damaged file itself is kept
+// beside it under this name (the last one only), so that nothing it held is
+// lost. A file read without a failure is never kept.
+extern const QString kDamagedFileName;
+
 // A preference file bigger than this is not one the program wrote: reading
 // it is a read failure, so that a damaged or foreign huge file cannot make
 // the start-up read for minutes or run out of memory.

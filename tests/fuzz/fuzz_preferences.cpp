@@ -110,8 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     app.ReadPreferences();
-    // No event loop runs here: delete now what Qt would delete on its next
-    // turn (the menu items that the recent files replaced).
+    // No event loop runs here: deliver now every event posted while reading,
+    // then the deferred deletions, which Qt delivers only on request outside
+    // an event loop; nothing piles up from one input to the next.
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     Check(app.Unit >= 0 && app.Unit <= 1, "unit 0 or 1");

@@ -32,4 +32,21 @@ TEST(Listbox, CellsOutsideTheListRaise)
     EXPECT_THROW(list.Cell(0, 2), OutOfBoundsException);
     EXPECT_THROW(list.RemoveRow(-1), OutOfBoundsException);
     EXPECT_THROW(list.SetCell(3, 0, "x"), OutOfBoundsException);
+    EXPECT_THROW(list.InsertRow(2, QStringList{"far"}), OutOfBoundsException);
+    EXPECT_THROW(list.InsertRow(-1, QStringList{"before"}), OutOfBoundsException);
+    EXPECT_EQ(list.ListCount(), 1);
+}
+
+TEST(Listbox, RowsAreInsertedAtTheirPlace)
+{
+    Listbox list(2);
+    list.InsertRow(0, QStringList{"b", "/b"});
+    list.InsertRow(0, QStringList{"a"});
+    list.InsertRow(2, QStringList{"d", "/d", "ignored"});
+    list.InsertRow(2, QStringList{"c", "/c"});
+    ASSERT_EQ(list.ListCount(), 4);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(list.Cell(row, 0), QString(QChar(u'a' + row)));
+    EXPECT_EQ(list.Cell(0, 1), QString()); // missing cells are empty
+    EXPECT_EQ(list.Cell(3, 1), "/d");
 }

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -189,6 +190,41 @@ TEST_F(MenuTest, AnItemMayRemoveItselfWhileItsChoiceRuns)
     QCoreApplication::processEvents();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(bar.Count(), 0);
+}
+
+TEST_F(MenuTest, AnItemsQtObjectsGoWithItAtOnceOrOnceItsChoiceIsOver)
+{
+    // Dropped outside any choice: its action and its menu are freed at once,
+    // without waiting for the event loop.
+    auto menu = Item("Menu");
+    menu->Append(Item("Child"));
+    QPointer<QAction> action = menu->QtAction();
+    QPointer<QMenu> shown = menu->QtMenu();
+    QPointer<QAction> childAction = menu->Item(0)->QtAction();
+    ASSERT_TRUE(action && shown && childAction);
+    menu.reset();
+    EXPECT_TRUE(action.isNull());
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_TRUE(childAction.isNull());
+
+    // Dropped by its own choice: the action that runs the choice stays until
+    // the choice has returned to the event loop; its parent's go at once.
+    MenuBar bar;
+    bar.Append(Item("Recent"));
+    bar.Item(0)->Append(Item("Erase"));
+    QPointer<QMenu> parentMenu = bar.Item(0)->QtMenu();
+    QPointer<QAction> running = bar.Item(0)->Item(0)->QtAction();
+    bool stillThere = false;
+    bar.Item(0)->Item(0)->Action = [&] {
+        bar.Remove(0);
+        stillThere = !running.isNull();
+    };
+    running->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(stillThere);
+    EXPECT_TRUE(parentMenu.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(running.isNull());
 }
 
 TEST_F(MenuTest, QueuedChoiceOfARemovedItemIsDropped)

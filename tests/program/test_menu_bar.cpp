@@ -1,7 +1,13 @@
 #include "ProgramTestFixture.h"
 
+#include "shell/NetworkAddress.h"
+#include "update/UpdateTexts.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPrinter>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -150,4 +156,71 @@ TEST_F(ProgramTest, QuitAndHomeKeepTheirCaptionsInEveryLanguage)
         EXPECT_EQ(quit->Text(), QStringLiteral("Quitter")) << code;
         EXPECT_EQ(home->Text(), QStringLiteral("Brindaloue House")) << code;
     }
+}
+
+TEST_F(ProgramTest, EachItemRunsItsOwnHandler)
+{
+    SetLanguage(0);
+    int chooserShown = 0;
+    SetOpenFileChooserForTests([&chooserShown](const QString&) {
+        ++chooserShown;
+        return std::optional<FolderItem>();
+    });
+    int pageSetUpShown = 0;
+    pagesetup::SetPageSetupDialogForTests([&pageSetUpShown](QPrinter&) {
+        ++pageSetUpShown;
+        return false;
+    });
+    // No network: the update command says so.
+    networkaddress::SetInterfaceListerForTests([] { return QList<networkaddress::InterfaceRecord>(); });
+
+    // What choosing each item does, as a user sees it, and what its handler
+    // answers. Each handler's effect is its own: another item's handler bound
+    // in its place shows.
+    struct Case {
+        const char* item;
+        QStringList effects;
+        bool handled;
+    };
+    const Case cases[] = {
+        {"AidePreferences", {"window PrefsDlg"}, false},
+        {"AideApropos", {"window AboutDlg"}, true},
+        {"FilePrtOptions", {"page set-up"}, false},
+        {"AideHelp", {"message Help is not available for this program."}, true},
+        {"MenuShowHideTools", {}, false},
+        {"MenuCheckUpdate", {"message " + NotConnectedText}, true},
+        {"MenuOpen", {"open-file dialog"}, true},
+        {"MenuHome", {"page " + kSiteAddress + "/Contents/ProductsEnglish.html"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        boxes.calls.clear();
+        urls.clear();
+        chooserShown = 0;
+        pageSetUpShown = 0;
+        QStringList effects;
+        // A window shown modally by the choice is noted and closed.
+        QTimer::singleShot(0, [&effects] {
+            if (QWidget* window = QApplication::activeModalWidget()) {
+                effects << "window " + window->objectName();
+                window->hide();
+            }
+        });
+        MenuItem* item = MainMenuBarInstance()->FindItem(QString::fromUtf8(c.item));
+        ASSERT_NE(item, nullptr);
+        const bool handled = item->Choose();
+        QCoreApplication::processEvents(); // the closer above, when nothing was shown
+        if (pageSetUpShown)
+            effects << "page set-up";
+        for (const auto& box : boxes.calls)
+            effects << "message " + box.text;
+        for (const QString& url : urls)
+            effects << "page " + url;
+        if (chooserShown)
+            effects << "open-file dialog";
+        EXPECT_EQ(effects, c.effects);
+        EXPECT_EQ(handled, c.handled);
+    }
+    pagesetup::SetPageSetupDialogForTests({});
+    networkaddress::SetInterfaceListerForTests({});
 }

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 
@@ -76,9 +77,17 @@ TEST_F(ProgramTest, PreferencesCancelRestoresTheLanguageAndItsAutomaticFlag)
     ASSERT_TRUE(TheApp()->WritePreferences());
     const QStringList before = PrefFileLines();
 
+    QTemporaryDir documents;
+    const QString document = documents.path() + QStringLiteral("/lettres.bef");
+    QFile(document).open(QIODevice::WriteOnly);
+    AddRecent(FolderItem(document));
     WhenPrefsShown([](PrefsDlg* prefs) {
         ChooseLanguageRow(prefs, 3); // German, chosen by hand
+        // The whole program speaks German at once, the dialog with it.
         EXPECT_EQ(FichierMenu()->Text(), QStringLiteral("Ablage"));
+        EXPECT_EQ(prefs->windowTitle(), QStringLiteral("Einstellungen"));
+        EXPECT_EQ(prefs->PBCancel->text(), QStringLiteral("Abbrechen"));
+        EXPECT_EQ(RecentMenuItem->Text(), QStringLiteral("Letzte Datei öffnen"));
         prefs->PBCancel->click();
     });
     EXPECT_FALSE(TheApp()->_AidePreferences_Action());
@@ -87,6 +96,8 @@ TEST_F(ProgramTest, PreferencesCancelRestoresTheLanguageAndItsAutomaticFlag)
     EXPECT_TRUE(LanguageIsAutomatic);
     EXPECT_EQ(FichierMenu()->Text(), QStringLiteral("&Fichier"));
     EXPECT_EQ(CancelText, QStringLiteral("Annuler"));
+    EXPECT_EQ(PrefsDlgInstance()->PBCancel->text(), QStringLiteral("Annuler"));
+    EXPECT_EQ(RecentMenuItem->Text(), QStringLiteral("Ouvrir un fichier récent"));
     EXPECT_EQ(PrefFileLines(), before);
 }
 
@@ -119,6 +130,38 @@ TEST_F(ProgramTest, PreferencesOkStoresTheNewLanguageAndUpdateCheck)
     ASSERT_GE(lines.size(), 22);
     EXPECT_EQ(lines[7], QStringLiteral("1"));
     EXPECT_TRUE(lines.contains(QStringLiteral("true")));
+}
+
+TEST_F(ProgramTest, PreferencesOkTurnsTheConfiguredPrintersPage)
+{
+    // A printer configured: Qt's PDF printer, set up in portrait at start.
+    pagesetup::SetPrinterAvailableForTests([] { return true; });
+    SetLanguage(0);
+    App* app = TheApp();
+    app->Orientation = 1;
+    app->DefaultPrinter();
+    ASSERT_TRUE(app->PrinterExist);
+    ASSERT_EQ(app->PtrSp->pageLayout().orientation(), QPageLayout::Portrait);
+
+    WhenPrefsShown([](PrefsDlg* prefs) {
+        prefs->CBLandscape->click(); // kept hidden; its click still counts
+        prefs->PBOk->click();
+    });
+    app->DoPrefs();
+
+    EXPECT_EQ(app->Orientation, 2);
+    const QPrinter& setup = *app->PtrSp;
+    EXPECT_EQ(setup.pageLayout().orientation(), QPageLayout::Landscape);
+    // The landscape page's printable area, taken crosswise for orientation 2.
+    const QRectF printable = setup.pageRect(QPrinter::DevicePixel);
+    EXPECT_GT(printable.width(), printable.height());
+    EXPECT_EQ(app->PrintableHeightInPixels, qRound(printable.width()));
+    EXPECT_EQ(app->PrintableWidthInPixels, qRound(printable.height()));
+    EXPECT_EQ(app->HorizontalResolution, setup.logicalDpiX());
+    EXPECT_DOUBLE_EQ(app->HPixelsPerMM, setup.logicalDpiX() / 25.4);
+    const QStringList lines = PrefFileLines();
+    ASSERT_GE(lines.size(), 10);
+    EXPECT_EQ(lines[9], QStringLiteral("2"));
 }
 
 TEST_F(ProgramTest, OpenAddsTheDocumentToTheRecentFiles)

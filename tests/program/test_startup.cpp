@@ -9,10 +9,12 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/SoundEngine.h"
+#include "shell/SplashScreen.h"
 #include "support/LocalServer.h"
 #include "support/UpdateAppFolder.h"
 #include "update/Updater.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QMediaPlayer>
 #include <QFrame>
@@ -57,6 +59,11 @@ protected:
         MWInstance()->setWindowFlag(Qt::FramelessWindowHint);
         SetAvailableScreenAreaForTests(QRect(0, 23, 1440, 877));
         SetSystemNameForTests(QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
+    }
+    void TearDown() override
+    {
+        SetOpeningSequenceForTests({});
+        ProgramTest::TearDown();
     }
 };
 
@@ -262,4 +269,103 @@ TEST_F(StartUpTest, TheWindowPaintsBeforeTheSoundEngineWarmsUp)
     ASSERT_NE(warm, nullptr);
     EXPECT_EQ(warm->source().fileName(), QStringLiteral("click.mp3"));
     SoundEngine::Instance().Shutdown();
+}
+
+TEST_F(StartUpTest, TheTextsOfTheSystemsLanguageExistBeforeThePreferenceFileIsRead)
+{
+    // A German system; the file, damaged after its language line, says
+    // French. No text exists before the start.
+    SetAutoLangageForTests(QStringLiteral("2"));
+    WarningText.clear();
+    ReadErrorText.clear();
+    QDir().mkpath(QFileInfo(PrefFilePath()).path());
+    QFile file(PrefFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PrefsVersion\n6\nRef Length\n135.00000\nUnits\n0\nLangage\n1\nOrientation\n");
+    file.close();
+
+    TheApp()->Event_Open();
+    // The damage is reported in the system's language, and the updater's
+    // failure later on in the language read before the damage.
+    ASSERT_EQ(boxes.calls.size(), 2);
+    EXPECT_EQ(boxes.calls[0].text, QStringLiteral("MacPrefsTapelounet.txt. Fehler beim Lesen."));
+    EXPECT_EQ(boxes.calls[0].title, QStringLiteral("Warnung !"));
+    EXPECT_EQ(boxes.calls[1].text, QStringLiteral("Echec à l'initialisation de Sparkle"));
+    // The program speaks that language.
+    EXPECT_EQ(LanguageCode, 1);
+    EXPECT_EQ(FichierMenu()->Text(), QStringLiteral("&Fichier"));
+    EXPECT_EQ(WarningText, QStringLiteral("Attention"));
+}
+
+TEST_F(StartUpTest, WhatTheFileHoldsReachesWhatUsesIt)
+{
+    QTemporaryDir documents;
+    const QString document = documents.path() + QStringLiteral("/lettres/a.bef");
+    QDir().mkpath(QFileInfo(document).path());
+    QFile(document).open(QIODevice::WriteOnly);
+    QDir().mkpath(QFileInfo(PrefFilePath()).path());
+    QFile file(PrefFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QStringList lines = {"PrefsVersion", "6", "Ref Length", "99.00000", "Units", "1", "Langage", "1",
+                               "Orientation", "2", "Old MW position", "20", "0", "NbrRecents", "1", document,
+                               "0", "CheckAtStart", "true", "0", "2", "1", "7"};
+    file.write((lines.join('\n') + '\n').toUtf8());
+    file.close();
+
+    TheApp()->Event_Open();
+    App* app = TheApp();
+    // Only the updater's failure (no update settings here), in French.
+    ASSERT_EQ(boxes.calls.size(), 1);
+    EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Echec à l'initialisation de Sparkle"));
+    EXPECT_DOUBLE_EQ(app->Longueur, 99.0);
+    EXPECT_DOUBLE_EQ(app->Scale, 99.0 / 500);
+    EXPECT_EQ(app->Unit, 1);
+    // The page for the stored orientation (no printer here: its 72-dpi values).
+    EXPECT_EQ(app->Orientation, 2);
+    EXPECT_EQ(app->PrintableWidthInPixels, 783);
+    EXPECT_EQ(app->PrintableHeightInPixels, 559);
+    EXPECT_TRUE(CheckAtStart);
+    EXPECT_EQ(Difficulty, 2);
+    EXPECT_EQ(LetterStyle, 1);
+    EXPECT_EQ(MWInstance()->NbrPhrasesMax, 7);
+    EXPECT_EQ(LastRecentIndex, 0);
+    // The recent file in the File menu, in the stored language.
+    ASSERT_NE(RecentMenuItem, nullptr);
+    EXPECT_EQ(FichierMenu()->IndexOf(RecentMenuItem.get()), 2);
+    EXPECT_EQ(RecentMenuItem->Text(), QStringLiteral("Ouvrir un fichier récent"));
+    ASSERT_EQ(RecentMenuItem->Count(), 3);
+    EXPECT_EQ(RecentMenuItem->Item(0)->Text(), QStringLiteral("lettres:a.bef"));
+    EXPECT_EQ(FichierMenu()->Text(), QStringLiteral("&Fichier"));
+}
+
+TEST_F(StartUpTest, TheOpeningSequenceComesLastWithTheWindowInFront)
+{
+    // The main window already on the screen (its showing would bring it to
+    // the front by itself), another window in front of it.
+    MWInstance()->show();
+    QCoreApplication::processEvents();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(MWInstance()->isActiveWindow());
+
+    bool ran = false;
+    SetOpeningSequenceForTests([&] {
+        ran = true;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(MWInstance()->isVisible());
+        EXPECT_TRUE(MWInstance()->isActiveWindow());
+        // Every other step is done by then.
+        EXPECT_EQ(MWInstance()->Title(), TitleText(Application::MajorVersion(), Application::MinorVersion(),
+                                                   Application::BugVersion(), Application::NonReleaseVersion()));
+        ASSERT_EQ(boxes.calls.size(), 1); // the updater's start, failed here
+        EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Failed to initialize Sparkle"));
+        EXPECT_EQ(GameStarted, 0);
+        EXPECT_FALSE(SplashScreenInstance()->isVisible());
+        EXPECT_EQ(FichierMenu()->Text(), QStringLiteral("File"));
+    });
+    GameStarted = 1;
+    TheApp()->Event_Open();
+    EXPECT_TRUE(ran);
 }

@@ -5,6 +5,7 @@
 #include "content/GameData.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
+#include "dialogs/WRecents.h"
 
 #include "update/Updater.h"
 
@@ -41,9 +42,12 @@ TEST_F(ProgramTest, ALanguageChangeRetitlesTheWindowsAboveTheShell)
               QStringLiteral("Anregungen und Anmerkungen schreiben Sie bitte an:"));
     EXPECT_EQ(AboutDlgInstance()->STmailName->text(), kContactName);
     EXPECT_EQ(PrefsDlgInstance()->PBCancel->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(WRecentsInstance()->windowTitle(), QStringLiteral("Zuletzt geöffneten Dateien"));
     SetLanguage(1);
     EXPECT_EQ(PrefsDlgInstance()->CBUpdAtStart->text(), QStringLiteral("Vérifier les mises à jour au démarrage"));
     EXPECT_EQ(MenuCheckUpdate()->Text(), QStringLiteral("Vérifier les mises à jour"));
     EXPECT_EQ(AboutDlgInstance()->STemailTo->text(), QStringLiteral("Suggestions et remarques, écrivez à:"));
     EXPECT_EQ(PrefsDlgInstance()->PBCancel->text(), QStringLiteral("Annuler"));
+    EXPECT_EQ(WRecentsInstance()->windowTitle(), QStringLiteral("Fichiers récents"));
+    EXPECT_FALSE(WRecentsInstance()->isVisible());
 }

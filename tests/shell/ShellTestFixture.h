@@ -80,6 +80,7 @@ protected:
         pagesetup::SetPrinterAvailableForTests({});
         ResetQuittingForTests();
         MainWindowModelHook() = {};
+        WRecentsTitleHook() = {};
     }
 
     // The preference file's path under the temporary preference folder.

@@ -613,20 +613,104 @@ TEST_F(Preferences, AFileThatCannotBeOpenedIsReportedAndWrittenAnew)
     EXPECT_EQ(boxes_.calls[1].title, kWarningTitle);
     EXPECT_FALSE(app_.PreferencesFileInUse);
     ExpectSame(InForce(), Defaults());
+    // Only a damaged file is kept aside: the folder stays where it is.
+    EXPECT_TRUE(QFileInfo(app_.PrefFile).isDir());
+    EXPECT_FALSE(QFileInfo::exists(app_.PrefsFolder->NativePath() + "/" + kDamagedFileName));
 }
 
 TEST_F(Preferences, AnUnreadableFileIsReportedAndLeftAlone)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
     Locate();
-    WritePrefLines(Version6(Stored{}));
-    QFile::setPermissions(app_.PrefFile, QFileDevice::WriteOwner);
+    Stored stored;
+    stored.difficulty = 2;
+    WritePrefLines(Version6(stored));
+    // Only the file is out of reach: its folders can be passed through, and
+    // a file written in its place would land.
+    using P = QFileDevice;
+    const auto passable = P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::ExeGroup | P::ReadOther
+        | P::ExeOther;
+    QFile::setPermissions(dir_.path(), passable);
+    QFile::setPermissions(app_.PrefsFolder->NativePath(), passable | P::WriteGroup | P::WriteOther);
+    // Unreadable, not unwritable: a wrongful write would go through.
+    QFile::setPermissions(app_.PrefFile, P::WriteOwner | P::WriteGroup | P::WriteOther);
+
+    // Read by an ordinary user, in a child process: what it showed, then
+    // what it holds.
+    const auto seen = testsupport::InChildAsOrdinaryUser([this] {
+        app_.ReadPreferences();
+        QStringList report;
+        for (const auto& box : boxes_.calls)
+            report << box.text + " | " + box.title;
+        report << "difficulty " + Str(Difficulty);
+        return report.join('\n').toUtf8();
+    });
+    QFile::setPermissions(app_.PrefFile, P::ReadOwner | P::WriteOwner);
+    if (!seen)
+        GTEST_SKIP() << "no ordinary user to read as here";
+    EXPECT_EQ(QString::fromUtf8(*seen),
+              "MacPrefsTapelounet.txt\nAccess denied. | " + kWarningTitle + "\ndifficulty 0");
+    // Nothing written, nothing kept aside.
+    EXPECT_EQ(PrefFileLines(), Version6(stored));
+    EXPECT_EQ(QDir(app_.PrefsFolder->NativePath()).entryList(QDir::Files), QStringList{"MacPrefsTapelounet.txt"});
+}
+
+TEST_F(Preferences, ADamagedFileIsKeptBesideTheOneWrittenAnew)
+{
+    Stored full;
+    full.language = OtherLanguage();
+    full.automatic = false;
+    full.difficulty = 2;
+    full.phrases = 8;
+    full.recentPaths = QStringList{"/"}; // a recent file that cannot be listed
+    const QByteArray afterRecent = (Version6(full).join('\n') + '\n').toUtf8();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"ends early", (Version6(Stored{}).mid(0, 12).join('\n') + '\n').toUtf8()},
+        {"fails past the recent files", afterRecent},
+        {"over the size limit", QByteArray(kMaxPreferenceFileSize + 1, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Locate();
+        const QString damaged = app_.PrefsFolder->NativePath() + "/" + kDamagedFileName;
+        WritePrefFile(c.bytes);
+        app_.ReadPreferences();
+        ASSERT_EQ(boxes_.calls.size(), 1);
+        EXPECT_EQ(boxes_.calls[0].text, kReadError);
+        // The damaged file whole beside the new one, which reads well.
+        QFile kept(damaged);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes);
+        EXPECT_EQ(PrefFileLines().size(), 22);
+        EXPECT_EQ(QDir(app_.PrefsFolder->NativePath()).entryList(QDir::Files).size(), 2);
+    }
+
+    // The next damaged file takes the place of the one kept before.
+    const QString damaged = app_.PrefsFolder->NativePath() + "/" + kDamagedFileName;
+    WritePrefFile("PrefsVersion\n");
     app_.ReadPreferences();
-    ASSERT_EQ(boxes_.calls.size(), 1);
-    EXPECT_EQ(boxes_.calls[0].text, "MacPrefsTapelounet.txt\nAccess denied.");
-    QFile::setPermissions(app_.PrefFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(PrefFileLines(), Version6(Stored{}));
+    QFile kept(damaged);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("PrefsVersion\n"));
+    kept.close();
+
+    // A file that reads well is neither kept nor written: the copy of the
+    // damaged one stays as it was.
+    Stored good;
+    good.difficulty = 1;
+    WritePrefLines(Version6(good));
+    const QByteArray goodBytes = PrefFileBytes();
+    boxes_.calls.clear();
+    app_.ReadPreferences();
+    EXPECT_TRUE(boxes_.calls.isEmpty());
+    EXPECT_EQ(Difficulty, 1);
+    EXPECT_EQ(PrefFileBytes(), goodBytes);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("PrefsVersion\n"));
 }
 
 TEST_F(Preferences, AFailedWriteLeavesThePreviousFileWholeAndIsReported)

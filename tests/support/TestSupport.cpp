@@ -1,5 +1,16 @@
 #include "TestSupport.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace testsupport {
 
 QString FixturePath(const QString& name)
@@ -52,6 +63,120 @@ ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> answer)
         }
     });
     poll_.start();
+}
+
+namespace {
+// The control a user could reach, or nullptr after a failure saying why not.
+QWidget* Reachable(QWidget* window, const QString& name)
+{
+    QWidget* control = window ? window->findChild<QWidget*>(name) : nullptr;
+    if (!control) {
+        ADD_FAILURE() << "no control " << name.toStdString();
+        return nullptr;
+    }
+    if (!control->isVisibleTo(window) || !control->isEnabled()) {
+        ADD_FAILURE() << name.toStdString() << " is hidden or disabled";
+        return nullptr;
+    }
+    const QRect place(control->mapTo(window, QPoint(0, 0)), control->size());
+    if (!window->rect().contains(place)) {
+        ADD_FAILURE() << name.toStdString() << " lies outside its window";
+        return nullptr;
+    }
+    return control;
+}
+} // namespace
+
+void Press(QWidget* window, const QString& name)
+{
+    if (QWidget* control = Reachable(window, name))
+        QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+}
+
+void ChooseRow(QWidget* window, const QString& name, int row)
+{
+    auto* popup = qobject_cast<QComboBox*>(Reachable(window, name));
+    if (!popup) {
+        ADD_FAILURE() << name.toStdString() << " is no pop-up menu";
+        return;
+    }
+    ASSERT_LT(row, popup->count());
+    popup->showPopup();
+    QAbstractItemView* list = popup->view();
+    list->setCurrentIndex(popup->model()->index(row, popup->modelColumn()));
+    QTest::keyClick(list, Qt::Key_Return);
+}
+
+void WhileModal(QWidget* window, const std::function<void()>& showModal, const std::function<void()>& inside)
+{
+    bool ranInside = false;
+    bool leftOpen = false;
+    QTimer::singleShot(0, window, [&] {
+        ranInside = window->isVisible() && QApplication::activeModalWidget() == window;
+        inside();
+        // A window that the code left open would hold the test for ever.
+        if (window->isVisible()) {
+            leftOpen = true;
+            window->hide();
+        }
+    });
+    showModal();
+    EXPECT_TRUE(ranInside) << "the code did not run inside the modal showing";
+    EXPECT_FALSE(leftOpen) << "the window was still open after the code";
+    EXPECT_FALSE(window->isVisible()) << "the window is still open";
+}
+
+std::optional<QByteArray> InChildAsOrdinaryUser(const std::function<QByteArray()>& code)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        ADD_FAILURE() << "no pipe to the child";
+        return std::nullopt;
+    }
+    constexpr int kNoIdentity = 2;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The child: no test framework, no tear-down; only code and its answer.
+        ::close(pipeEnds[0]);
+        if (::geteuid() == 0) {
+            constexpr uid_t kNobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(kNoIdentity);
+        }
+        int status = 0;
+        try {
+            const QByteArray answer = code();
+            for (qsizetype written = 0; written < answer.size();) {
+                const ssize_t step = ::write(pipeEnds[1], answer.constData() + written, answer.size() - written);
+                if (step <= 0)
+                    ::_exit(3);
+                written += step;
+            }
+        } catch (...) {
+            status = 4;
+        }
+        ::_exit(status);
+    }
+    ::close(pipeEnds[1]);
+    if (child < 0) {
+        ::close(pipeEnds[0]);
+        ADD_FAILURE() << "no child process";
+        return std::nullopt;
+    }
+    QByteArray answer;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, got);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoIdentity)
+        return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "the child process failed (status " << status << ")";
+        return std::nullopt;
+    }
+    return answer;
 }
 
 } // namespace testsupport

@@ -2,8 +2,10 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class RuntimeException;
+class QWidget;
 
 namespace testsupport {
 
@@ -51,5 +53,28 @@ private:
     QTimer poll_;
     int answered_ = 0;
 };
+
+// Clicks the control named name in window as a user would, at its centre.
+// The test fails, and nothing is clicked, when the control is missing,
+// hidden, disabled or not wholly inside the window.
+void Press(QWidget* window, const QString& name);
+
+// Chooses row of the pop-up menu (combo box) named name in window as a user
+// would, through its list. The same checks as Press.
+void ChooseRow(QWidget* window, const QString& name, int row);
+
+// Runs showModal (which shows window modally and returns when it closes) and
+// runs inside from within that modal showing. The test fails when inside
+// never ran while window was the modal window, or when inside left window
+// open (it is then closed, so that the test ends).
+void WhileModal(QWidget* window, const std::function<void()>& showModal, const std::function<void()>& inside);
+
+// Runs code in a child process with the identity of an ordinary user, so
+// that a file the tests make unreadable is unreadable to it: as root (how
+// set-up and CI run the tests) the child becomes the user "nobody", with no
+// group of root's; otherwise it keeps the user's own identity. Gives what
+// code returned, or nothing where the child cannot take that identity. The
+// test fails when the child does not end normally.
+std::optional<QByteArray> InChildAsOrdinaryUser(const std::function<QByteArray()>& code);
 
 } // namespace testsupport
