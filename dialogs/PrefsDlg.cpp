@@ -48,36 +48,6 @@ QRect InGroup(const QGroupBox* group, const QRect& place)
 }
 } // namespace
 
-LengthEntryStandIn::LengthEntryStandIn(QWidget* parent)
-    : QWidget(parent)
-{
-    STTextC = new QLabel(this);
-    STTextC->setObjectName(QStringLiteral("STTextC"));
-    EditNumC = new Field(this);
-    EditNumC->setObjectName(QStringLiteral("EditNumC"));
-    // What the user types is the value from then on.
-    QObject::connect(EditNumC, &QLineEdit::textEdited, this, [this](const QString& text) { value_ = Val(text); });
-}
-
-void LengthEntryStandIn::SetText(const QString& label)
-{
-    STTextC->setText(label);
-}
-
-void LengthEntryStandIn::SetValue(double value)
-{
-    value_ = value;
-    EditNumC->setText(Format(value, EditNumC->AFormat));
-}
-
-void LengthEntryStandIn::Resize(int margin, int fieldWidth)
-{
-    const int labelWidth = STTextC->fontMetrics().horizontalAdvance(STTextC->text());
-    STTextC->setGeometry(0, 0, labelWidth, 20);
-    EditNumC->setGeometry(labelWidth + margin, 0, fieldWidth, 20);
-    resize(labelWidth + margin + fieldWidth, height());
-}
-
 PrefsDlg::PrefsDlg()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
@@ -158,9 +128,10 @@ void PrefsDlg::_CreateControls0()
 
     ImageWell1 = dialogs::ImageWell(this, "ImageWell1", {376, 14, 128, 128}, Icon120x120());
 
-    NEditA = Control<LengthEntryStandIn>(this, "NEditA", {105, 88, 252, 55});
-    SetTextSize(NEditA, 11);
-    NEditA->setFocusPolicy(Qt::NoFocus);
+    NEditA = Control<_wrapper_NEditA>(this, "NEditA", {105, 88, 252, 55});
+    NEditA->_SetWindow(this);
+    NEditA->DispoLeg = 0;
+    NEditA->DispoArrow = 0;
 
     // Keeps the platform's text size; its caption comes with the update texts.
     CBUpdAtStart = Control<QCheckBox>(this, "CBUpdAtStart", {45, 14, 306, 20});
@@ -187,12 +158,12 @@ void PrefsDlg::ShowLength(bool inInches)
     if (inInches) {
         NEditA->SetMinValue(kMinMillimetres / kMillimetresPerInch);
         NEditA->SetMaxValue(kMaxMillimetres / kMillimetresPerInch);
-        NEditA->EditNumC->AFormat = QStringLiteral("###.00");
+        NEditA->EditNumC()->AFormat = QStringLiteral("###.00");
         NEditA->SetValue(Longueur / kMillimetresPerInch);
     } else {
         NEditA->SetMinValue(kMinMillimetres);
         NEditA->SetMaxValue(kMaxMillimetres);
-        NEditA->EditNumC->AFormat = QStringLiteral("###.0");
+        NEditA->EditNumC()->AFormat = QStringLiteral("###.0");
         NEditA->SetValue(Longueur);
     }
 }

@@ -10,6 +10,9 @@
 // App.DoPrefs exchanges the values: it sets Ok, Longueur, Unit, Orientation
 // and the update check box before the showing and reads them back after it.
 
+#include "dialogs/controls/CombiEditNumStd.h"
+#include "dialogs/controls/PaneChild.h"
+
 #include <QDialog>
 #include <QLineEdit>
 
@@ -21,46 +24,21 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 
-// Stands in for the numeric-entry control that the length field is (a label
-// and a number field, with limits and a step): it offers the operations the
-// dialog uses of it and shows the value with the field's display format.
-// It holds the value it was given, so that a change of unit converts that
-// value and not the rounded text shown.
-class LengthEntryStandIn : public QWidget {
-public:
-    class Field : public QLineEdit {
-    public:
-        using QLineEdit::QLineEdit;
-        QString AFormat; // display format of the value
-    };
-
-    explicit LengthEntryStandIn(QWidget* parent);
-
-    void SetText(const QString& label);
-    void SetMinValue(double value) { min_ = value; }
-    void SetMaxValue(double value) { max_ = value; }
-    void SetValue(double value);
-    void SetStep(double step) { step_ = step; }
-    double GetValue() const { return value_; }
-    // Lays the label and the field out side by side: margin between them,
-    // fieldWidth the field's width.
-    void Resize(int margin, int fieldWidth);
-
-    qint32 DispoLeg = 0;   // 1: the label left of the field
-    qint32 DispoArrow = 0;
-    QLabel* STTextC = nullptr; // the label
-    Field* EditNumC = nullptr; // the number field
-
-private:
-    double value_ = 0;
-    double min_ = 0;
-    double max_ = 0;
-    double step_ = 0;
-};
-
 class PrefsDlg : public QDialog {
     Q_OBJECT
 public:
+    // The dialog's own class for its length field: the combined numeric
+    // entry, knowing its window.
+    class _wrapper_NEditA : public PaneChild<CombiEditNumStd> {
+    public:
+        explicit _wrapper_NEditA(QWidget* parent)
+            : PaneChild<CombiEditNumStd>(parent)
+        {
+            Constructor();
+        }
+        void Constructor() {}
+    };
+
     PrefsDlg();
 
     // Exchange values.
@@ -84,7 +62,7 @@ public:
     QCheckBox* CBPortrait = nullptr;
     QCheckBox* CBLandscape = nullptr;
     QLabel* ImageWell1 = nullptr;
-    LengthEntryStandIn* NEditA = nullptr;
+    _wrapper_NEditA* NEditA = nullptr;
     QCheckBox* CBUpdAtStart = nullptr;
 
     void RBInch_Action();

@@ -5,6 +5,7 @@
 
 #include "content/GameData.h"
 #include "content/ResourceCatalogue.h"
+#include "dialogs/WRecents.h"
 #include "game/GameFonts.h"
 #include "game/Keystroke.h"
 #include "game/WChoseDifficulty.h"
@@ -211,6 +212,7 @@ bool MW::CnvsSoundOnOff_MouseDown(int, int)
 
 void MW::PBOpenRecents_Action()
 {
+    WRecentsInstance()->ShowModal();
 }
 
 // ---- the difficulty window --------------------------------------------------------

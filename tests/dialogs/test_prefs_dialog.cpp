@@ -63,7 +63,7 @@ TEST_F(PrefsDialogTest, PlacesAndTextsOfEachLanguage)
         EXPECT_EQ(dialog.RBmm->text(), QStringLiteral("mm"));
         EXPECT_EQ(dialog.CBPortrait->text(), QStringLiteral("Portrait"));
         EXPECT_EQ(dialog.CBLandscape->text(), QString::fromUtf8(c.landscape));
-        EXPECT_EQ(dialog.NEditA->STTextC->text(), QString::fromUtf8(c.lengthLabel));
+        EXPECT_EQ(dialog.NEditA->STTextC()->ST()->text(), QString::fromUtf8(c.lengthLabel));
     }
 
     // As designed, before the start-up moves the buttons up: the buttons at
@@ -173,17 +173,17 @@ TEST_F(PrefsDialogTest, TheLengthFieldConvertsTheLengthItHolds)
     dialog.Unit = 0;
     WhileModal(&dialog, [&] { dialog.ShowModal(); }, [&] {
         EXPECT_TRUE(dialog.RBmm->isChecked());
-        EXPECT_EQ(dialog.NEditA->EditNumC->text(), QStringLiteral("135.0"));
+        EXPECT_EQ(dialog.NEditA->EditNumC()->EF()->text(), QStringLiteral("135.0"));
 
         Press(&dialog, "RBInch");
         EXPECT_EQ(dialog.Unit, 1);
         EXPECT_FALSE(dialog.RBmm->isChecked());
-        EXPECT_EQ(dialog.NEditA->EditNumC->text(), QStringLiteral("5.31"));
-        EXPECT_EQ(dialog.NEditA->STTextC->text(), QStringLiteral("Set the red stroke length(in inches)"));
+        EXPECT_EQ(dialog.NEditA->EditNumC()->EF()->text(), QStringLiteral("5.31"));
+        EXPECT_EQ(dialog.NEditA->STTextC()->ST()->text(), QStringLiteral("Set the red stroke length(in inches)"));
 
         Press(&dialog, "RBmm");
         EXPECT_EQ(dialog.Unit, 0);
-        EXPECT_EQ(dialog.NEditA->EditNumC->text(), QStringLiteral("135.0"));
+        EXPECT_EQ(dialog.NEditA->EditNumC()->EF()->text(), QStringLiteral("135.0"));
         Press(&dialog, "RBInch");
         Press(&dialog, "PBOk");
     });
@@ -193,8 +193,8 @@ TEST_F(PrefsDialogTest, TheLengthFieldConvertsTheLengthItHolds)
 
     // A length typed in inches is stored in millimetres.
     WhileModal(&dialog, [&] { dialog.ShowModal(); }, [&] {
-        dialog.NEditA->EditNumC->selectAll();
-        QTest::keyClicks(dialog.NEditA->EditNumC, QStringLiteral("5.5"));
+        dialog.NEditA->EditNumC()->EF()->selectAll();
+        QTest::keyClicks(dialog.NEditA->EditNumC()->EF(), QStringLiteral("5.5"));
         Press(&dialog, "PBOk");
     });
     EXPECT_NEAR(dialog.Longueur, 139.7, 1e-9);
@@ -202,15 +202,15 @@ TEST_F(PrefsDialogTest, TheLengthFieldConvertsTheLengthItHolds)
     // Shown again, the field starts from the length: what was typed last
     // time and not taken is gone.
     WhileModal(&dialog, [&] { dialog.ShowModal(); }, [&] {
-        EXPECT_EQ(dialog.NEditA->EditNumC->text(), QStringLiteral("5.50"));
-        dialog.NEditA->EditNumC->selectAll();
-        QTest::keyClicks(dialog.NEditA->EditNumC, QStringLiteral("7"));
+        EXPECT_EQ(dialog.NEditA->EditNumC()->EF()->text(), QStringLiteral("5.50"));
+        dialog.NEditA->EditNumC()->EF()->selectAll();
+        QTest::keyClicks(dialog.NEditA->EditNumC()->EF(), QStringLiteral("7"));
         Press(&dialog, "PBCancel");
     });
     EXPECT_FALSE(dialog.Ok);
     EXPECT_NEAR(dialog.Longueur, 139.7, 1e-9);
     dialog.Init();
-    EXPECT_EQ(dialog.NEditA->EditNumC->text(), QStringLiteral("5.50"));
+    EXPECT_EQ(dialog.NEditA->EditNumC()->EF()->text(), QStringLiteral("5.50"));
 }
 
 TEST_F(PrefsDialogTest, TheOrientationBoxesActAsOneChoice)

@@ -73,9 +73,10 @@ TEST_F(GameTest, TheLayoutFollowsTheWindowAndShowsTheGameOnceStarted)
         for (QWidget* w : window->PlayArea()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             EXPECT_GE(w->width(), 0);
             EXPECT_GE(w->height(), 0);
-            if (w->isVisible() && size.width() >= 800)
+            if (w->isVisible() && size.width() >= 800) {
                 EXPECT_TRUE(window->PlayArea()->rect().contains(w->geometry()))
                     << w->objectName().toStdString() << " at " << size.width() << "x" << size.height();
+            }
         }
     }
 }
@@ -271,4 +272,16 @@ TEST_F(GameTest, TheOpeningTypesTheWelcomeSpeaksOpensTheDifficultyWindowAndStart
     EXPECT_EQ(GameStarted, 1);
     EXPECT_FALSE(GameRunning);
     EXPECT_EQ(played, (QStringList{"click.mp3", "Sound_tostart.mp3"}));
+}
+
+TEST_F(GameTest, TheHiddenRecentFilesButtonOpensTheChooser)
+{
+    EXPECT_FALSE(window->PBOpenRecents->isVisible());
+    QString opened;
+    testsupport::ModalAnswerer answer([&](QWidget* modal) {
+        opened = QString::fromLatin1(modal->metaObject()->className());
+        modal->hide();
+    });
+    window->PBOpenRecents->click();
+    EXPECT_EQ(opened, QStringLiteral("WRecents"));
 }
