@@ -7,6 +7,7 @@
 #include "game/WCongratule.h"
 #include "platform/Application.h"
 #include "platform/Canvas.h"
+#include "platform/MediaSetup.h"
 #include "platform/Movie.h"
 #include "platform/SoundEngine.h"
 #include "platform/Wait.h"
@@ -196,11 +197,7 @@ void PlayGame()
 
 int RunGameFigures(int argc, char** argv)
 {
-    // As the program itself does (program/main.cpp).
-    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
-    if (!qEnvironmentVariableIsSet("GST_PLUGIN_FEATURE_RANK"))
-        qputenv("GST_PLUGIN_FEATURE_RANK", "avdec_mp3:NONE,avdec_mp3float:NONE");
+    PrepareMediaEnvironment();
     BenchApplication application(argc, argv);
     BenchApplication::setApplicationName(QStringLiteral("Tapelounet"));
     StartUp();

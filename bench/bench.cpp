@@ -2,7 +2,8 @@
 // (never by the tests): the machine is shared and noisy, so a figure is only
 // meaningful beside the baseline measured in the same run.
 //
-//   xvfb-run -a build/bench/tapelounet_bench
+//   xvfb-run -a build/bench/tapelounet_bench             every figure
+//   xvfb-run -a build/bench/tapelounet_bench --start-up  the start-up alone
 //
 // Without a display the start-up figure is skipped.
 
@@ -148,6 +149,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     std::printf("Tapelounet benchmark (%s)\n", kAppExecutable);
     MeasureStartUp(argv[0]);
+    if (argc > 1 && qstrcmp(argv[1], "--start-up") == 0)
+        return 0;
     MeasureGame(argv[0]);
 
     Application app(argc, argv);

@@ -189,6 +189,10 @@ void TapelounetApp::Event_Open()
     // 15, 16. The system's language, so that texts exist before the file is read.
     LanguageCode = AutoLanguage();
     SetLanguageTexts();
+    // What the child sees first, the start screen with the menus in the
+    // system's language, is painted now; the work it does not need yet (the
+    // preference file, the printer, the network, the updater) comes after.
+    WaitUntilShown(window, 30);
     // 17. The preferences dialog without its calibration controls.
     PrefsDlg* prefs = PrefsDlgInstance();
     prefs->GBScaling->setVisible(false);

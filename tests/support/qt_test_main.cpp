@@ -1,4 +1,5 @@
 #include "platform/Application.h"
+#include "platform/MediaSetup.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
+    PrepareMediaEnvironment();
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
