@@ -3,6 +3,8 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 
+#include <QFileInfo>
+
 namespace {
 
 // The two module-level slots of a picture getter.
@@ -72,6 +74,30 @@ FolderItem ResourcesFolder()
     if (!grandparent)
         throw NilObjectException();
     return grandparent->Child(QStringLiteral("Resources"));
+}
+
+QString ResourcesFolderPath()
+{
+    try {
+        return ResourcesFolder().NativePath();
+    } catch (const RuntimeException&) {
+        // No folder above the executable's: the path as it would be.
+        try {
+            return Application::ExecutableFile().NativePath() + QStringLiteral("/../../Resources");
+        } catch (const RuntimeException&) {
+            return QStringLiteral("Resources");
+        }
+    }
+}
+
+bool ResourcesAvailable()
+{
+    try {
+        const QFileInfo folder(ResourcesFolder().NativePath());
+        return folder.isDir() && folder.isReadable() && folder.isExecutable();
+    } catch (const RuntimeException&) {
+        return false;
+    }
 }
 
 #define RESOURCE_PICTURE(getter, file) \

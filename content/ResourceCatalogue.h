@@ -19,6 +19,11 @@
 // is missing.
 FolderItem ResourcesFolder();
 
+// Where the Resources folder is looked for (its path, for a message), and
+// whether it is there and can be read: false for a damaged installation.
+QString ResourcesFolderPath();
+bool ResourcesAvailable();
+
 #define RESOURCE_PICTURE(getter, file) Picture getter();
 #define RESOURCE_SOUND(getter, file) SoundRef getter();
 #include "content/ResourceList.def"

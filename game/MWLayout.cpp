@@ -80,16 +80,20 @@ void MW::DoResize()
     // 8: the first cartoon picture, scaled into the top band.
     CanvasFirstimage->setGeometry(CanvasFirstimage->x(), at.canvasFirstimage.top(), CanvasFirstimage->width(),
                                   at.canvasFirstimage.height());
-    if (first.IsNull())
+    if (first.IsNull() && ResourcesAvailable())
         throw NilObjectException(QStringLiteral("The first cartoon picture is missing"));
-    CanvasFirstimage->setGeometry(at.canvasFirstimage);
-    QPixmap picture = NewPicture(at.canvasFirstimage.width(), at.canvasFirstimage.height());
-    {
-        QPainter g(&picture);
-        g.setRenderHint(QPainter::SmoothPixmapTransform);
-        g.drawPixmap(QRect(QPoint(0, 0), at.canvasFirstimage.size()), first.Pixmap());
+    // Without the Resources folder at all (said once at start), the picture
+    // area stays empty and the layout goes on.
+    if (!first.IsNull()) {
+        CanvasFirstimage->setGeometry(at.canvasFirstimage);
+        QPixmap picture = NewPicture(at.canvasFirstimage.width(), at.canvasFirstimage.height());
+        {
+            QPainter g(&picture);
+            g.setRenderHint(QPainter::SmoothPixmapTransform);
+            g.drawPixmap(QRect(QPoint(0, 0), at.canvasFirstimage.size()), first.Pixmap());
+        }
+        CanvasFirstimage->SetBackdrop(picture);
     }
-    CanvasFirstimage->SetBackdrop(picture);
 
     // 9: the icon buttons.
     CanvasQuit->move(at.canvasQuit.topLeft());

@@ -9,6 +9,7 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/Menu.h"
+#include "platform/MsgBox.h"
 #include "platform/Numbers.h"
 #include "platform/Services.h"
 #include "platform/SoundEngine.h"
@@ -193,6 +194,13 @@ void TapelounetApp::Event_Open()
     // system's language, is painted now; the work it does not need yet (the
     // preference file, the printer, the network, the updater) comes after.
     WaitUntilShown(window, 30);
+    // A damaged installation: said once, in the language just chosen; the
+    // program goes on without its pictures and sounds.
+    const bool resources = ResourcesAvailable();
+    if (!resources) {
+        MsgBox(ResourcesMissingText + EndOfLine + ResourcesFolderPath(), MsgBoxCautionIcon,
+               WarningText + QStringLiteral(" !"));
+    }
     // 17. The preferences dialog without its calibration controls.
     PrefsDlg* prefs = PrefsDlgInstance();
     prefs->GBScaling->setVisible(false);
@@ -241,8 +249,10 @@ void TapelounetApp::Event_Open()
     SoundEngine::Instance().WarmUpNow(ClickPath());
     if (OpeningSequenceForTests())
         OpeningSequenceForTests()();
-    else
+    else if (resources)
         MWInstance()->Start();
+    // (Without its sounds the opening cannot be played: its first click
+    // would fail. The window stays, and quitting works.)
 }
 
 bool TapelounetApp::_AideApropos_Action()

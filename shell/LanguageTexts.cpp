@@ -51,6 +51,7 @@ QString FileInUseText;
 QString InvalidNameText;
 QString ReadWriteErrorText;
 QString UnknownIOErrorText;
+QString ResourcesMissingText;
 
 const QString kSiteAddress = QStringLiteral("https://www.brindaloue.example");
 const QString kContactMailLink = QStringLiteral("mailto:contact@brindaloue.example");
@@ -119,6 +120,7 @@ struct Texts {
     const char* invalidName;
     const char* readWriteError;
     const char* unknownIOError;
+    const char* resourcesMissing;
 };
 
 const Texts kEnglish = {
@@ -138,6 +140,7 @@ const Texts kEnglish = {
     "Help is not available for this program.",
     "Destination does not exist.", "File not found.", "Access denied.", "Out of memory.", "File in use.",
     "Invalid name or file already exist.", "Error Read/Write. file: ", "Unknown error I/O ",
+    "The pictures and sounds of Tapelounet cannot be found. They were looked for in:",
 };
 
 const Texts kFrench = {
@@ -159,6 +162,7 @@ const Texts kFrench = {
     "La destination n'existe pas.", "Fichier introuvable.", "Accès non autorisé.", "Mémoire insuffisante.",
     "Fichier en cours d'utilisation.", "Nom incorrect ou le fichier existe déjà.",
     "Erreur Lecture/Ecriture. Fichier: ", "Erreur inconnue E/S ",
+    "Les images et les sons de Tapelounet sont introuvables. Ils ont été cherchés dans :",
 };
 
 const Texts kGerman = {
@@ -180,6 +184,7 @@ const Texts kGerman = {
     "Das Ziel ist nicht vorhanden.", "Datei nicht gefunden.", "Zugriff verweigert.", "Nicht genügend Speicher.",
     "Datei wird verwendet.", "Ungültiger Name oder die Datei bereits vorhanden.",
     "Fehler Lesen/Schreiben. Datei: ", "Unbekannter Fehler I / O",
+    "Die Bilder und Töne von Tapelounet wurden nicht gefunden. Gesucht wurde in:",
 };
 
 QString U(const char* text)
@@ -260,6 +265,7 @@ void ApplyTexts(const Texts& t)
     InvalidNameText = U(t.invalidName);
     ReadWriteErrorText = U(t.readWriteError);
     UnknownIOErrorText = U(t.unknownIOError);
+    ResourcesMissingText = U(t.resourcesMissing);
 }
 } // namespace
 

@@ -56,6 +56,9 @@ extern QString FileInUseText;
 extern QString InvalidNameText;
 extern QString ReadWriteErrorText;
 extern QString UnknownIOErrorText;
+// Said once at start when the game's pictures and sounds cannot be found;
+// the folder where they were looked for follows it.
+extern QString ResourcesMissingText;
 
 // The maker's web site (scheme and host, no trailing slash), its contact
 // e-mail link and the contact name shown in the About box.

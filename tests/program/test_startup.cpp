@@ -369,3 +369,29 @@ TEST_F(StartUpTest, TheOpeningSequenceComesLastWithTheWindowInFront)
     TheApp()->Event_Open();
     EXPECT_TRUE(ran);
 }
+
+// A damaged installation: without its Resources folder the program starts,
+// says once where it looked for its pictures and sounds, in the language in
+// force, and runs on without an opening (and without a near-fatal message).
+TEST_F(StartUpTest, WithoutItsResourcesFolderTheProgramSaysSoOnceAndRunsOn)
+{
+    SetAutoLangageForTests(QStringLiteral("1")); // a French system
+    QDir(game.Resources()).removeRecursively();
+    resourcecatalogue::ResetForTests();
+    testsupport::UnhandledExceptionCount() = 0;
+    TheApp()->Event_Open();
+    MWInstance()->resize(900, 600); // a resize has nothing to draw either
+    QTest::qWait(50);
+    QStringList resourceMessages;
+    for (const auto& call : boxes.calls)
+        if (call.text.startsWith(QStringLiteral("Les images et les sons de Tapelounet sont introuvables.")))
+            resourceMessages << call.text;
+    ASSERT_EQ(resourceMessages.size(), 1);
+    EXPECT_TRUE(resourceMessages.first().contains(QDir::cleanPath(game.Resources())))
+        << resourceMessages.first().toStdString();
+    EXPECT_FALSE(std::any_of(boxes.calls.begin(), boxes.calls.end(),
+                             [](const auto& call) { return call.text == FatalErrorText; }));
+    EXPECT_EQ(testsupport::UnhandledExceptionCount(), 0);
+    EXPECT_TRUE(MWInstance()->isVisible());
+    EXPECT_FALSE(MWInstance()->CanGo);
+}
