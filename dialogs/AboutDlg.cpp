@@ -14,8 +14,6 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-using dialogs::Control;
-using dialogs::SetTextSize;
 
 namespace {
 constexpr int kDesignWidth = 342;

@@ -4,6 +4,7 @@
 // that a window reads like its table of controls and tests find each control
 // by its name.
 
+#include "platform/Controls.h"
 #include "platform/Picture.h"
 
 #include <QFont>
@@ -13,26 +14,6 @@
 #include <QWidget>
 
 namespace dialogs {
-
-// A new control of class T, child of parent, named name, placed at place
-// (left, top, width, height in pixels, within parent).
-template <class T>
-T* Control(QWidget* parent, const char* name, const QRect& place)
-{
-    auto* control = new T(parent);
-    control->setObjectName(QString::fromUtf8(name));
-    control->setGeometry(place);
-    return control;
-}
-
-// The system font at a size in pixels, so that the designed places hold the
-// text at any screen density.
-inline void SetTextSize(QWidget* control, int pixels)
-{
-    QFont font = control->font();
-    font.setPixelSize(pixels);
-    control->setFont(font);
-}
 
 // A picture well: the picture at its own size, centred in the well, never
 // scaled or cut. The well shows the very picture it is given (the getter's

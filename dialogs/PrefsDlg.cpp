@@ -15,8 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-using dialogs::Control;
-using dialogs::SetTextSize;
 
 namespace {
 constexpr int kDesignWidth = 539;

@@ -12,8 +12,6 @@
 #include <QMenu>
 #include <QPushButton>
 
-using dialogs::Control;
-using dialogs::SetTextSize;
 
 namespace {
 constexpr int kWidth = 300;

@@ -1,11 +1,12 @@
 // The main window: its building, its controls and its own events.
 
-#include "game/MW.h"
-
 #include "content/GameData.h"
 #include "content/ResourceCatalogue.h"
 #include "game/GameFonts.h"
+#include "game/GameSupport.h"
+#include "game/MW.h"
 #include "platform/Canvas.h"
+#include "platform/Controls.h"
 #include "platform/Exceptions.h"
 #include "platform/Label.h"
 #include "platform/Movie.h"
@@ -27,37 +28,10 @@ const QColor MW::kBackColor(0xD2, 0xEB, 0x9C);
 namespace {
 // The window's design colour, until it opens.
 const QColor kDesignBackColor(0x58, 0x30, 0x00);
-
-// A control of the play area under its name, at its design place.
-template <typename T>
-T* Control(QWidget* parent, const char* name, const QRect& rect, bool visible)
-{
-    auto* control = new T(parent);
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(rect);
-    control->setVisible(visible);
-    return control;
-}
-
-// A resource picture's pixels; nothing when the file cannot be had (a
-// damaged installation): the control is then built without its picture.
-QPixmap PixmapOf(Picture (*getter)())
-{
-    try {
-        return getter().Pixmap();
-    } catch (const RuntimeException&) {
-        return {};
-    }
-}
-
-void SetTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
 } // namespace
+
+using game::PixmapOf;
+using game::SetTextColor;
 
 MW::MW()
 {
@@ -107,17 +81,18 @@ void MW::_CreateControls0()
 {
     QWidget* area = playArea_;
 
-    PBOpenRecents = Control<QPushButton>(area, "PBOpenRecents", {243, 34, 204, 20}, false);
+    PBOpenRecents = Control<QPushButton>(area, "PBOpenRecents", {243, 34, 204, 20});
+    PBOpenRecents->setVisible(false);
     PBOpenRecents->setText(QStringLiteral("Sans_titre"));
     connect(PBOpenRecents, &QPushButton::clicked, this, [this] { PBOpenRecents_Action(); });
 
-    LabelWelcome = Control<Label>(area, "LabelWelcome", {42, 82, 488, 71}, true);
+    LabelWelcome = Control<Label>(area, "LabelWelcome", {42, 82, 488, 71});
     LabelWelcome->setFont(GameFont(kPrintFont, 56));
     LabelWelcome->setAlignment(Qt::AlignCenter);
     LabelWelcome->setText(QStringLiteral("Maman est jeune"));
     SetTextColor(LabelWelcome, Qt::black);
 
-    TFInput = Control<QLineEdit>(area, "TFInput", {30, 226, 537, 83}, true);
+    TFInput = Control<QLineEdit>(area, "TFInput", {30, 226, 537, 83});
     TFInput->setFont(GameFont(kPrintFont, 66));
     TFInput->setAlignment(Qt::AlignCenter);
     TFInput->setText(QStringLiteral("Maman est jeune"));
@@ -132,7 +107,8 @@ void MW::_CreateControls0()
     // judged (the flags of the check make them harmless either way).
     connect(TFInput, &QLineEdit::textEdited, this, [this] { TFInput_TextChange(); });
 
-    Canvas1 = Control<Canvas>(area, "Canvas1", {459, 154, 128, 128}, false);
+    Canvas1 = Control<Canvas>(area, "Canvas1", {459, 154, 128, 128});
+    Canvas1->setVisible(false);
     Canvas1->SetBackdrop(PixmapOf(ArrowRightOrange128x128));
     Canvas1->setAccessibleName(QStringLiteral("Phrase suivante"));
     Canvas1->MouseEnter = [this] { Canvas1_MouseEnter(); };
@@ -140,54 +116,60 @@ void MW::_CreateControls0()
     Canvas1->Paint = [this](QPainter& g) { Canvas1_Paint(g); };
     Canvas1->MouseDown = [this](int x, int y) { return Canvas1_MouseDown(x, y); };
 
-    LabelAskChar = Control<Label>(area, "LabelAskChar", {312, 333, 128, 128}, true);
+    LabelAskChar = Control<Label>(area, "LabelAskChar", {312, 333, 128, 128});
     LabelAskChar->setFont(GameFont(kPrintFont, 56));
     LabelAskChar->setAlignment(Qt::AlignCenter);
     LabelAskChar->setText(QStringLiteral("W"));
     SetTextColor(LabelAskChar, Qt::red);
 
-    BBStart = Control<QToolButton>(area, "BBStart", {421, 311, 128, 128}, true);
+    BBStart = Control<QToolButton>(area, "BBStart", {421, 311, 128, 128});
     BBStart->setIcon(QIcon(PixmapOf(Icon128_copie)));
     BBStart->setIconSize(QSize(120, 120));
     BBStart->setFocusPolicy(Qt::StrongFocus);
     BBStart->setAccessibleName(QStringLiteral("Commencer"));
     connect(BBStart, &QToolButton::clicked, this, [this] { BBStart_Action(); });
 
-    CanvasReplay = Control<Canvas>(area, "CanvasReplay", {514, 14, 128, 128}, false);
+    CanvasReplay = Control<Canvas>(area, "CanvasReplay", {514, 14, 128, 128});
+    CanvasReplay->setVisible(false);
     CanvasReplay->SetBackdrop(PixmapOf(Repeat128x128));
     CanvasReplay->setAccessibleName(QStringLiteral("Réécouter"));
     CanvasReplay->MouseDown = [this](int x, int y) { return CanvasReplay_MouseDown(x, y); };
 
-    CanvasFirstimage = Control<Canvas>(area, "CanvasFirstimage", {688, 136, 100, 100}, true);
+    CanvasFirstimage = Control<Canvas>(area, "CanvasFirstimage", {688, 136, 100, 100});
     CanvasFirstimage->setAccessibleName(QStringLiteral("Image"));
 
-    TFDummy = Control<QLineEdit>(area, "TFDummy", {654, 277, 80, 22}, false);
+    TFDummy = Control<QLineEdit>(area, "TFDummy", {654, 277, 80, 22});
+    TFDummy->setVisible(false);
 
-    CanvasError = Control<Canvas>(area, "CanvasError", {688, 311, 128, 128}, false);
+    CanvasError = Control<Canvas>(area, "CanvasError", {688, 311, 128, 128});
+    CanvasError->setVisible(false);
     CanvasError->setAccessibleName(QStringLiteral("Erreur"));
 
-    CanvasQuit = Control<Canvas>(area, "CanvasQuit", {670, 14, 128, 128}, true);
+    CanvasQuit = Control<Canvas>(area, "CanvasQuit", {670, 14, 128, 128});
     CanvasQuit->setAccessibleName(QStringLiteral("Quitter"));
     CanvasQuit->MouseDown = [this](int x, int y) { return CanvasQuit_MouseDown(x, y); };
     CanvasQuit->MouseEnter = [this] { CanvasQuit_MouseEnter(); };
     CanvasQuit->MouseExit = [this] { CanvasQuit_MouseExit(); };
 
-    CanvasRejoue = Control<Canvas>(area, "CanvasRejoue", {568, 333, 128, 128}, false);
+    CanvasRejoue = Control<Canvas>(area, "CanvasRejoue", {568, 333, 128, 128});
+    CanvasRejoue->setVisible(false);
     CanvasRejoue->setAccessibleName(QStringLiteral("Rejouer"));
     CanvasRejoue->MouseEnter = [this] { CanvasRejoue_MouseEnter(); };
     CanvasRejoue->MouseExit = [this] { CanvasRejoue_MouseExit(); };
     CanvasRejoue->MouseDown = [this](int x, int y) { return CanvasRejoue_MouseDown(x, y); };
 
-    CanvasPrefs = Control<Canvas>(area, "CanvasPrefs", {783, 241, 128, 128}, true);
+    CanvasPrefs = Control<Canvas>(area, "CanvasPrefs", {783, 241, 128, 128});
     CanvasPrefs->setAccessibleName(QStringLiteral("Difficulté"));
     CanvasPrefs->MouseEnter = [this] { CanvasPrefs_MouseEnter(); };
     CanvasPrefs->MouseExit = [this] { CanvasPrefs_MouseExit(); };
     CanvasPrefs->MouseDown = [this](int x, int y) { return CanvasPrefs_MouseDown(x, y); };
     CanvasPrefs->Paint = [this](QPainter& g) { CanvasPrefs_Paint(g); };
 
-    MoviePlayer1 = Control<MoviePlayer>(area, "MoviePlayer1", {609, 165, 100, 100}, false);
+    MoviePlayer1 = Control<MoviePlayer>(area, "MoviePlayer1", {609, 165, 100, 100});
+    MoviePlayer1->setVisible(false);
 
-    CnvsSoundOnOff = Control<Canvas>(area, "CnvsSoundOnOff", {810, 14, 128, 128}, false);
+    CnvsSoundOnOff = Control<Canvas>(area, "CnvsSoundOnOff", {810, 14, 128, 128});
+    CnvsSoundOnOff->setVisible(false);
     CnvsSoundOnOff->setAccessibleName(QStringLiteral("Musique"));
     CnvsSoundOnOff->MouseDown = [this](int x, int y) { return CnvsSoundOnOff_MouseDown(x, y); };
 }

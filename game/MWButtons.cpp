@@ -1,13 +1,12 @@
 // The opening and the start button; the picture buttons of the main window;
-// the difficulty window's showing.
-
-#include "game/MW.h"
 
 #include "content/GameData.h"
 #include "content/ResourceCatalogue.h"
 #include "dialogs/WRecents.h"
 #include "game/GameFonts.h"
+#include "game/GameSupport.h"
 #include "game/Keystroke.h"
+#include "game/MW.h"
 #include "game/WChoseDifficulty.h"
 #include "platform/Canvas.h"
 #include "platform/Label.h"
@@ -16,18 +15,18 @@
 #include "platform/Wait.h"
 #include "shell/App.h"
 
+// the difficulty window's showing.
+
+
+
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
 
-namespace {
-void PlayToEnd(const SoundRef& sound)
-{
-    sound->Play();
-    WaitWhilePlaying(sound);
-}
+using game::PlayToEnd;
 
+namespace {
 // The hover frame: a pen 10 pixels wide along the canvas's edges, inside it.
 void DrawFrame(QPainter& g, const QWidget* canvas, const QColor& color)
 {

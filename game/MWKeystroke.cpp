@@ -1,13 +1,11 @@
 // Judging every change of the input field: a right key, a wrong key with its
-// spoken error, a finished phrase with its reward; the error picture and the
-// reward picture.
-
-#include "game/MW.h"
 
 #include "content/GameData.h"
 #include "content/ResourceCatalogue.h"
 #include "game/GameFonts.h"
+#include "game/GameSupport.h"
 #include "game/Keystroke.h"
+#include "game/MW.h"
 #include "game/MainWindowLayout.h"
 #include "game/WCongratule.h"
 #include "platform/Canvas.h"
@@ -15,18 +13,17 @@
 #include "platform/Label.h"
 #include "platform/Wait.h"
 
+// spoken error, a finished phrase with its reward; the error picture and the
+// reward picture.
+
+
+
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 
-namespace {
-void PlayToEnd(const SoundRef& sound)
-{
-    sound->Play();
-    WaitWhilePlaying(sound);
-}
-} // namespace
+using game::PlayToEnd;
 
 void MW::TFInput_TextChange()
 {

@@ -1,9 +1,9 @@
 // The main window's layout for the size of its play area.
 
-#include "game/MW.h"
-
 #include "content/GameData.h"
 #include "content/ResourceCatalogue.h"
+#include "game/GameSupport.h"
+#include "game/MW.h"
 #include "game/MainWindowLayout.h"
 #include "platform/Canvas.h"
 #include "platform/Exceptions.h"
@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QToolButton>
 
+using game::Fetch;
+
 namespace {
 // A picture of a size that Qt can hold: at least 1 x 1.
 QPixmap NewPicture(int width, int height)
@@ -21,16 +23,6 @@ QPixmap NewPicture(int width, int height)
     QPixmap picture(std::max(width, 1), std::max(height, 1));
     picture.fill(Qt::transparent);
     return picture;
-}
-
-// A picture getter's result, or nothing when its file cannot be had.
-Picture Fetch(Picture (*getter)())
-{
-    try {
-        return getter();
-    } catch (const RuntimeException&) {
-        return {};
-    }
 }
 } // namespace
 

@@ -1,35 +1,26 @@
 // Drawing a phrase, presenting it, prompting its characters; the end of a
-// game and playing again.
-
-#include "game/MW.h"
 
 #include "content/GameData.h"
 #include "content/ResourceCatalogue.h"
+#include "game/GameSupport.h"
 #include "game/Keystroke.h"
+#include "game/MW.h"
 #include "platform/Canvas.h"
+#include "platform/Controls.h"
 #include "platform/Label.h"
 #include "platform/Movie.h"
 #include "platform/Services.h"
 #include "platform/Wait.h"
 
+// game and playing again.
+
+
+
 #include <QLineEdit>
 
+using game::PlayToEnd;
+
 namespace {
-// Plays a sound and returns once it has ended; a missing sound raises
-// NilObjectException.
-void PlayToEnd(const SoundRef& sound)
-{
-    sound->Play();
-    WaitWhilePlaying(sound);
-}
-
-void SetPixelSize(QWidget* widget, int pixels)
-{
-    QFont font = widget->font();
-    font.setPixelSize(pixels);
-    widget->setFont(font);
-}
-
 // A phrase that the draw may still give: its level is not above the
 // difficulty and it has not been drawn in this game.
 bool AnyPhraseLeft()
@@ -88,7 +79,7 @@ void MW::TypeChar()
 void MW::DoScanPhrase()
 {
     // 1. Whatever follows, the field is blocked and the focus away from it.
-    SetPixelSize(TFInput, 66);
+    SetTextSize(TFInput, 66);
     FocusAway();
     TFInputBlocked = true;
     LabelWelcome->setText(QString());
@@ -127,7 +118,7 @@ void MW::DoScanPhrase()
     }
 
     // 5. The end of the game.
-    SetPixelSize(TFInput, 32);
+    SetTextSize(TFInput, 32);
     TFInput->setText(AllDoneText);
     TFInput->deselect();
     Refresh(true);

@@ -2,6 +2,7 @@
 
 #include "content/ResourceCatalogue.h"
 #include "game/GameFonts.h"
+#include "game/GameSupport.h"
 #include "game/MW.h"
 #include "platform/Canvas.h"
 #include "platform/Exceptions.h"
@@ -15,16 +16,10 @@
 #include <QPainter>
 #include <QPushButton>
 
-namespace {
-QPixmap PixmapOf(Picture (*getter)())
-{
-    try {
-        return getter().Pixmap();
-    } catch (const RuntimeException&) {
-        return {};
-    }
-}
+using game::PixmapOf;
+using game::SetTextColor;
 
+namespace {
 Label* MakeLabel(QWidget* parent, const char* name, const QRect& rect, const QString& text, const QFont& font,
                  Qt::Alignment align, const QColor& color = Qt::black)
 {
@@ -50,12 +45,6 @@ Canvas* MakeLevel(QWidget* parent, const char* name, int top, Picture (*picture)
     return canvas;
 }
 
-void SetTextColor(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 } // namespace
 
 WChoseDifficulty::WChoseDifficulty()

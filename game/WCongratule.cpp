@@ -1,6 +1,7 @@
 #include "game/WCongratule.h"
 
 #include "content/ResourceCatalogue.h"
+#include "game/GameSupport.h"
 #include "platform/Canvas.h"
 #include "platform/Exceptions.h"
 #include "platform/Quit.h"
@@ -10,16 +11,7 @@
 #include <QLabel>
 #include <QToolButton>
 
-namespace {
-QPixmap PixmapOf(Picture (*getter)())
-{
-    try {
-        return getter().Pixmap();
-    } catch (const RuntimeException&) {
-        return {};
-    }
-}
-} // namespace
+using game::PixmapOf;
 
 WCongratule::WCongratule()
 {

@@ -6,7 +6,7 @@
 #include "platform/Numbers.h"
 #include "platform/Services.h"
 #include "shell/LanguageTexts.h"
-#include "update/Controls.h"
+#include "platform/Controls.h"
 #include "update/UpdateClient.h"
 #include "update/UpdateTexts.h"
 #include "update/Updater.h"

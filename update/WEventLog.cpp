@@ -1,6 +1,6 @@
 #include "update/WEventLog.h"
 
-#include "update/Controls.h"
+#include "platform/Controls.h"
 #include "update/VersionNumbers.h"
 
 #include <QListWidget>

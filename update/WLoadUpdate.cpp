@@ -4,7 +4,7 @@
 #include "platform/FolderItem.h"
 #include "platform/Numbers.h"
 #include "shell/LanguageTexts.h"
-#include "update/Controls.h"
+#include "platform/Controls.h"
 #include "update/UpdateTexts.h"
 #include "update/Updater.h"
 
