@@ -120,10 +120,10 @@ void IncrementDigits(std::string& digits)
     digits.insert(digits.begin(), '1');
 }
 
-// |value| * 10^decimals rounded half away from zero, as decimal digits. The
-// rounding works on the shortest decimal form of the double, so that 2.675
-// (stored as 2.67499999...) rounds like the 2.675 that was written.
-std::string ScaledRoundedDigits(double value, int decimals)
+// The significant digits of the shortest decimal form of |value| that reads
+// back as the same double, with the decimal exponent of the first one in
+// *exponent (2.675 gives "2675" and 0; 0.05 gives "5" and -2).
+std::string ShortestDigits(double value, long long* exponent)
 {
     // "d.ddde+XX": the significant digits and the decimal exponent.
     const QByteArray text = QByteArray::number(std::fabs(value), 'e', QLocale::FloatingPointShortest);
@@ -133,7 +133,17 @@ std::string ScaledRoundedDigits(double value, int decimals)
         if (text.at(i) != '.')
             digits += text.at(i);
     }
-    const long long exponent = text.mid(e + 1).toLongLong();
+    *exponent = text.mid(e + 1).toLongLong();
+    return digits;
+}
+
+// |value| * 10^decimals rounded half away from zero, as decimal digits. The
+// rounding works on the shortest decimal form of the double, so that 2.675
+// (stored as 2.67499999...) rounds like the 2.675 that was written.
+std::string ScaledRoundedDigits(double value, int decimals)
+{
+    long long exponent = 0;
+    const std::string digits = ShortestDigits(value, &exponent);
     // Digits of the significand that stand before the scaled decimal point.
     const long long keep = exponent + 1 + decimals;
     const long long count = static_cast<long long>(digits.size());
@@ -159,14 +169,7 @@ std::string SignificantDigits(double value, int count, long long* exponent)
     *exponent = 0;
     if (value == 0)
         return std::string(static_cast<size_t>(count), '0');
-    const QByteArray text = QByteArray::number(std::fabs(value), 'e', QLocale::FloatingPointShortest);
-    const qsizetype e = text.indexOf('e');
-    std::string digits;
-    for (qsizetype i = 0; i < e; ++i) {
-        if (text.at(i) != '.')
-            digits += text.at(i);
-    }
-    *exponent = text.mid(e + 1).toLongLong();
+    std::string digits = ShortestDigits(value, exponent);
     if (digits.size() <= static_cast<size_t>(count))
         return digits + std::string(static_cast<size_t>(count) - digits.size(), '0');
     const bool roundUp = digits[static_cast<size_t>(count)] >= '5';

@@ -229,37 +229,27 @@ void CEditNum::SetBackColor(const QColor& colour)
 
 void CEditNum::SetTextBold(bool bold)
 {
-    QFont font = EF()->font();
-    font.setBold(bold);
-    EF()->setFont(font);
+    ChangeFont(EF(), [&](QFont& f) { f.setBold(bold); });
 }
 
 void CEditNum::SetTextItalic(bool italic)
 {
-    QFont font = EF()->font();
-    font.setItalic(italic);
-    EF()->setFont(font);
+    ChangeFont(EF(), [&](QFont& f) { f.setItalic(italic); });
 }
 
 void CEditNum::SetTextUnderline(bool underline)
 {
-    QFont font = EF()->font();
-    font.setUnderline(underline);
-    EF()->setFont(font);
+    ChangeFont(EF(), [&](QFont& f) { f.setUnderline(underline); });
 }
 
 void CEditNum::SetTextSize(qint32 size)
 {
-    QFont font = EF()->font();
-    ApplyTextSize(font, size);
-    EF()->setFont(font);
+    ChangeFont(EF(), [&](QFont& f) { ApplyTextSize(f, size); });
 }
 
 void CEditNum::SetTextFont(const QString& name)
 {
-    QFont font = EF()->font();
-    ApplyTextFont(font, name);
-    EF()->setFont(font);
+    ChangeFont(EF(), [&](QFont& f) { ApplyTextFont(f, name); });
 }
 
 void CEditNum::SetTextAlign(qint32 alignment)

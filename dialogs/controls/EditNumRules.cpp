@@ -106,13 +106,13 @@ bool EditNumRules::IntExpect(QChar c)
     }
 }
 
-EditNumRules::TextChangeOutcome EditNumRules::EntryRealIsOk(const QString& text)
+EditNumRules::TextChangeOutcome EditNumRules::EntryIsOk(const QString& text, bool (EditNumRules::*expect)(QChar))
 {
     TextChangeOutcome outcome;
     outcome.examined = true;
     State = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!RealExpect(text.at(i))) {
+        if (!(this->*expect)(text.at(i))) {
             outcome.removeAt = i;
             return outcome;
         }
@@ -125,23 +125,14 @@ EditNumRules::TextChangeOutcome EditNumRules::EntryRealIsOk(const QString& text)
     return outcome;
 }
 
+EditNumRules::TextChangeOutcome EditNumRules::EntryRealIsOk(const QString& text)
+{
+    return EntryIsOk(text, &EditNumRules::RealExpect);
+}
+
 EditNumRules::TextChangeOutcome EditNumRules::EntryIntIsOk(const QString& text)
 {
-    TextChangeOutcome outcome;
-    outcome.examined = true;
-    State = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!IntExpect(text.at(i))) {
-            outcome.removeAt = i;
-            return outcome;
-        }
-        if (HasMaxValue && AboveMaximum(text) && !WarningFired) {
-            outcome.message = MaximumMessage(text);
-            WarningFired = true;
-            return outcome;
-        }
-    }
-    return outcome;
+    return EntryIsOk(text, &EditNumRules::IntExpect);
 }
 
 EditNumRules::TextChangeOutcome EditNumRules::TextChange(const QString& text)

@@ -67,6 +67,8 @@ public:
     // of 50); CompleteEntry tests it.
     TextChangeOutcome EntryRealIsOk(const QString& text);
     TextChangeOutcome EntryIntIsOk(const QString& text);
+    // The check both share, with the grammar of the field's type.
+    TextChangeOutcome EntryIsOk(const QString& text, bool (EditNumRules::*expect)(QChar));
 
     // A change of the field's text. An accepted text whose value is at least
     // the minimum becomes Value, and ValueChanged is due when it differs from

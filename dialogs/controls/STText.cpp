@@ -84,16 +84,12 @@ void STText::SetText(const QString& text)
 
 void STText::SetTextFont(const QString& name)
 {
-    QFont font = ST()->font();
-    ApplyTextFont(font, name);
-    ST()->setFont(font);
+    ChangeFont(ST(), [&](QFont& f) { ApplyTextFont(f, name); });
 }
 
 void STText::SetTextSize(qint32 size)
 {
-    QFont font = ST()->font();
-    ApplyTextSize(font, size);
-    ST()->setFont(font);
+    ChangeFont(ST(), [&](QFont& f) { ApplyTextSize(f, size); });
 }
 
 void STText::SetTextColor(const QColor& colour)
@@ -110,23 +106,17 @@ void STText::SetTextMargin(qint32 margin)
 
 void STText::SetTextBold(bool bold)
 {
-    QFont font = ST()->font();
-    font.setBold(bold);
-    ST()->setFont(font);
+    ChangeFont(ST(), [&](QFont& f) { f.setBold(bold); });
 }
 
 void STText::SetTextItalic(bool italic)
 {
-    QFont font = ST()->font();
-    font.setItalic(italic);
-    ST()->setFont(font);
+    ChangeFont(ST(), [&](QFont& f) { f.setItalic(italic); });
 }
 
 void STText::SetTextUnderline(bool underline)
 {
-    QFont font = ST()->font();
-    font.setUnderline(underline);
-    ST()->setFont(font);
+    ChangeFont(ST(), [&](QFont& f) { f.setUnderline(underline); });
 }
 
 void STText::ReSetText(const QString& text)

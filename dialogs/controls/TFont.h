@@ -4,10 +4,10 @@
 // how a font name and size become a Qt font.
 
 #include <QColor>
+#include <QFont>
 #include <QString>
+#include <QWidget>
 #include <QtGlobal>
-
-class QFont;
 
 // The version of the numeric-entry controls; each class of the family carries
 // it as its own version and checks it against the family's current one.
@@ -52,3 +52,13 @@ void ApplyTextFont(QFont& font, const QString& name);
 // The text size of a control, in pixels so that layouts hold at any screen
 // density; 0 (or less) stands for the application font's size.
 void ApplyTextSize(QFont& font, qint32 size);
+
+// Changes one thing of a control's font: change(font) edits a copy of it,
+// which the control then takes.
+template <class Change>
+void ChangeFont(QWidget* control, Change change)
+{
+    QFont font = control->font();
+    change(font);
+    control->setFont(font);
+}

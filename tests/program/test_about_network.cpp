@@ -5,6 +5,7 @@
 
 #include "dialogs/AboutDlg.h"
 #include "shell/NetworkAddress.h"
+#include "shell/NetworkRecords.h"
 
 #include <QHostAddress>
 #include <QLabel>
@@ -13,27 +14,8 @@ namespace {
 
 using networkaddress::InterfaceRecord;
 
-QNetworkAddressEntry Entry(const QString& ip, const QString& mask = {})
-{
-    QNetworkAddressEntry entry;
-    entry.setIp(QHostAddress(ip));
-    if (!mask.isEmpty())
-        entry.setNetmask(QHostAddress(mask));
-    return entry;
-}
-
-InterfaceRecord Loopback()
-{
-    return {QStringLiteral("lo"), true, true, true, QStringLiteral("00:00:00:00:00:00"),
-            {Entry(QStringLiteral("127.0.0.1"), QStringLiteral("255.0.0.0")), Entry(QStringLiteral("::1"))}};
-}
-
-InterfaceRecord Ethernet(bool running = true)
-{
-    return {QStringLiteral("eth0"), true, running, false, QStringLiteral("52:54:00:12:34:56"),
-            {Entry(QStringLiteral("192.168.1.20"), QStringLiteral("255.255.255.0")),
-             Entry(QStringLiteral("fe80::5054:ff:fe12:3456"))}};
-}
+using testnetwork::Ethernet;
+using testnetwork::Loopback;
 
 void Feed(QList<InterfaceRecord> records)
 {

@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "shell/App.h"
 #include "shell/NetworkAddress.h"
+#include "NetworkRecords.h"
 
 #include <QHostAddress>
 #include <QLabel>
@@ -15,27 +16,9 @@ namespace {
 
 using networkaddress::InterfaceRecord;
 
-QNetworkAddressEntry Entry(const QString& ip, const QString& mask = {})
-{
-    QNetworkAddressEntry entry;
-    entry.setIp(QHostAddress(ip));
-    if (!mask.isEmpty())
-        entry.setNetmask(QHostAddress(mask));
-    return entry;
-}
-
-InterfaceRecord Loopback()
-{
-    return {QStringLiteral("lo"), true, true, true, QStringLiteral("00:00:00:00:00:00"),
-            {Entry(QStringLiteral("127.0.0.1"), QStringLiteral("255.0.0.0")), Entry(QStringLiteral("::1"))}};
-}
-
-InterfaceRecord Ethernet(bool running = true)
-{
-    return {QStringLiteral("eth0"), true, running, false, QStringLiteral("52:54:00:12:34:56"),
-            {Entry(QStringLiteral("192.168.1.20"), QStringLiteral("255.255.255.0")),
-             Entry(QStringLiteral("fe80::5054:ff:fe12:3456"))}};
-}
+using testnetwork::Entry;
+using testnetwork::Ethernet;
+using testnetwork::Loopback;
 
 // Connected, but with no IPv4 address: its address reads "0.0.0.0".
 InterfaceRecord Ipv6Only()
