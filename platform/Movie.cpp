@@ -232,8 +232,9 @@ void MoviePlayer::Stop()
     playing_ = false;
     if (watch_)
         watch_->stop();
-    ReleasePlayer();
     frame_ = QVideoFrame();
+    ReleasePlayer();
+    still_ = QImage();
     if (wasPlaying)
         update();
 }
@@ -257,6 +258,12 @@ void MoviePlayer::ReleasePlayer()
         return;
     player_->disconnect(this);
     sink_->disconnect(this);
+    // The last frame stays on screen as a copy of its own: a frame shares its
+    // buffer with the decoder, and through it the decoder's whole pool of
+    // frames would outlive the pipeline.
+    if (frame_.isValid())
+        still_ = frame_.toImage();
+    frame_ = QVideoFrame();
     // Deleting the player stops it, in every state.
     delete player_;
     delete sink_;
@@ -300,9 +307,7 @@ qint64 MoviePlayer::Position() const
 
 void MoviePlayer::paintEvent(QPaintEvent*)
 {
-    if (!frame_.isValid())
-        return;
-    const QImage image = frame_.toImage();
+    const QImage image = frame_.isValid() ? frame_.toImage() : still_;
     if (image.isNull())
         return;
     // The whole picture, as large as the control allows, centred.

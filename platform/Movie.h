@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/FolderItem.h"
 
+#include <QImage>
 #include <QString>
 #include <QVideoFrame>
 #include <QWidget>
@@ -96,7 +97,8 @@ private:
     QAudioOutput* output_ = nullptr;
     QVideoSink* sink_ = nullptr;
     QTimer* watch_ = nullptr;
-    QVideoFrame frame_;
+    QVideoFrame frame_; // the frame on screen while the movie plays
+    QImage still_;      // its copy once the pipeline is gone
     int volume_ = 100;
     bool playing_ = false;
     qint64 lastPosition_ = -1;

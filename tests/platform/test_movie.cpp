@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -131,6 +134,16 @@ TEST_F(MovieFileTest, EachOpeningGivesANewHandle)
 
 namespace {
 
+// Bytes the allocator has handed out and not had back, over every thread.
+long HeapInUse()
+{
+#ifdef __GLIBC__
+    return static_cast<long>(mallinfo2().uordblks);
+#else
+    return 0;
+#endif
+}
+
 class MoviePlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -161,6 +174,7 @@ TEST_F(MoviePlayerTest, PlaysTheMovieToItsEndShowingItsPictures)
     player_.SetMovie(movie_);
     EXPECT_EQ(player_.Movie(), movie_);
     const QImage blank = player_.grab().toImage();
+    const long heldBefore = HeapInUse();
     player_.SetVolume(35);
     player_.Play();
     EXPECT_TRUE(player_.IsPlaying());
@@ -181,6 +195,11 @@ TEST_F(MoviePlayerTest, PlaysTheMovieToItsEndShowingItsPictures)
     EXPECT_EQ(player_.Volume(), 35);
     // Its pipeline goes once it has ended.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !player_.HasPipeline(); }, 2000));
+    // Its last picture stays on screen, but the decoder's frames do not stay
+    // with it: the movie holds about 30 MB while it plays, and keeps under
+    // 8 MB (the plug-ins it loaded, the still picture) once it is over.
+    EXPECT_NE(player_.grab().toImage(), blank);
+    EXPECT_LT(HeapInUse() - heldBefore, 16L << 20);
 
     // Played again after its end: from the start.
     player_.Play();
