@@ -149,8 +149,11 @@ void PlayGame()
     Row("idle on the start screen, music looping: CPU", idle, "%", "< 2 %", idle < 2);
     std::printf("  RSS on the start screen %.1f MB, %ld threads\n", StatusField("VmRSS:") / 1024.0, StatusField("Threads:"));
 
+    // Short sentences as well as words, and enough of them for a median of
+    // at least 50 clicks (the first one apart).
+    Difficulty = 2;
     window->BBStart_Action();
-    window->NbrPhrasesMax = 3;
+    window->NbrPhrasesMax = 6;
     std::vector<double> clicks, afterError;
     double presentationCpu = 0, presentationWall = 0;
     for (int p = 0; p < window->NbrPhrasesMax; ++p) {
@@ -178,7 +181,9 @@ void PlayGame()
     }
     Row("phrase presentation: CPU", 100.0 * presentationCpu / presentationWall, "%", "(reported)", true);
     std::printf("  RSS after the phrases %.1f MB, %ld threads\n", StatusField("VmRSS:") / 1024.0, StatusField("Threads:"));
-    Row("right key to click sounding (median)", Median(clicks), "ms", "<= 30 ms", Median(clicks) >= 0 && Median(clicks) <= 30);
+    // Fewer than 50 clicks (a draw of short words) is no median to go by.
+    Row("right key to click sounding (median of 50 or more)", Median(clicks), "ms", "<= 30 ms",
+        clicks.size() >= 50 && Median(clicks) >= 0 && Median(clicks) <= 30);
     Row("right key after an error road to click (median)", Median(afterError), "ms", "<= 30 ms",
         Median(afterError) >= 0 && Median(afterError) <= 30);
     std::printf("  (%zu clicks, %zu after an error)\n", clicks.size(), afterError.size());
