@@ -1,10 +1,12 @@
 #include "platform/SoundEngine.h"
 
+#include "platform/MediaSetup.h"
 #include "platform/Quit.h"
 #include "platform/Sound.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QUrl>
@@ -23,11 +25,6 @@ constexpr int kStallChecks = 6;
 // An effect player left unused this long is let go (its pipeline holds
 // buffers and a few threads); the warm voice and the music's keep theirs.
 constexpr qint64 kIdlePlayerMs = 10000;
-
-QUrl UrlOf(const QString& path)
-{
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-}
 } // namespace
 
 SoundEngine& SoundEngine::Instance()
@@ -67,7 +64,7 @@ void SoundEngine::WarmUpNow(const QString& path)
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         // Loading the file prerolls the pipeline: the decoders and the
         // audio sink are opened now rather than on the first Play.
-        voices_[kWarmVoice].player->setSource(UrlOf(path));
+        SetSourceFile(*voices_[kWarmVoice].player, voices_[kWarmVoice].file, path);
         voices_[kWarmVoice].loaded = path;
     }
 }
@@ -149,7 +146,7 @@ void SoundEngine::Play(Sound& sound, bool looping)
     player->setLoops(looping ? QMediaPlayer::Infinite : 1);
     voice.output->setVolume(sound.volume_ / 100.0f);
     if (voice.loaded != sound.path_) {
-        player->setSource(UrlOf(sound.path_));
+        SetSourceFile(*player, voice.file, sound.path_);
         voice.loaded = sound.path_;
     } else if (restart) {
         // Back to the start. (A sound still starting is at its start.)
@@ -312,7 +309,7 @@ void SoundEngine::Reload(int v)
 {
     Voice& voice = voices_[v];
     voice.player->setSource(QUrl());
-    voice.player->setSource(UrlOf(voice.loaded));
+    SetSourceFile(*voice.player, voice.file, voice.loaded);
 }
 
 void SoundEngine::Silence(int v)
@@ -378,6 +375,7 @@ void SoundEngine::DeletePlayer(int v)
         voice.player->disconnect(this);
         delete voice.player; // also deletes its audio output
     }
+    voice.file.reset(); // only once the player that read it is gone
     voice.player = nullptr;
     voice.output = nullptr;
     voice.loaded.clear();
