@@ -19,7 +19,6 @@ class QMediaPlayer;
 //    the stale lock of a crashed client blocks for ever.
 void PrepareMediaEnvironment();
 
-
 // Gives the player a media file as a device of its own rather than as a path.
 // With a path, Qt Multimedia's GStreamer back end seeks to the start inside
 // setSource() while the file's decoder may already be appearing on a

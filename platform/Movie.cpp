@@ -238,7 +238,6 @@ void MoviePlayer::Stop()
     playing_ = false;
     if (watch_)
         watch_->stop();
-    frame_ = QVideoFrame();
     ReleasePlayer();
     still_ = QImage();
     if (wasPlaying)
@@ -252,8 +251,14 @@ void MoviePlayer::Finish()
     // The pipeline (its decoders and threads) goes as soon as the player's
     // own signal is over; the next Play builds it again.
     QTimer::singleShot(0, this, [this] {
-        if (!playing_)
-            ReleasePlayer();
+        if (playing_)
+            return;
+        // The last frame stays on screen as a copy of its own: a frame shares
+        // its buffer with the decoder, and through it the decoder's whole
+        // pool of frames would outlive the pipeline.
+        if (frame_.isValid())
+            still_ = frame_.toImage();
+        ReleasePlayer();
     });
     emit Ended();
 }
@@ -264,11 +269,6 @@ void MoviePlayer::ReleasePlayer()
         return;
     player_->disconnect(this);
     sink_->disconnect(this);
-    // The last frame stays on screen as a copy of its own: a frame shares its
-    // buffer with the decoder, and through it the decoder's whole pool of
-    // frames would outlive the pipeline.
-    if (frame_.isValid())
-        still_ = frame_.toImage();
     frame_ = QVideoFrame();
     // Deleting the player stops it, in every state.
     delete player_;

@@ -307,8 +307,8 @@ void SoundEngine::Rewind(int v)
 
 void SoundEngine::Reload(int v)
 {
+    // A new device is a new source for the player, even for the same file.
     Voice& voice = voices_[v];
-    voice.player->setSource(QUrl());
     SetSourceFile(*voice.player, voice.file, voice.loaded);
 }
 
