@@ -227,6 +227,7 @@ void WLoadUpdate::DoDownload(const QString& url, const FolderItem& f)
     auto transfer = std::make_shared<DownloadCURL>();
     transfer->BinaryDownLoad = file.get();
     transfer->OptionURL = url;
+    transfer->Limits.maxBytes = MaxDownloadBytes;
     d = transfer;
     go_->setEnabled(false);
     PerformInBackground(transfer, this, [this, transfer, file](int code) { Judge(transfer, file, code); });

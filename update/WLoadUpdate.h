@@ -91,6 +91,10 @@ public:
     // code for a failure (the file discarded), DownloadSucceededText with
     // the file's name and its size in bytes for a success.
     void DoDownload(const QString& url, const FolderItem& f);
+    // The largest file a download may bring: a server that announces or
+    // sends more fails the transfer rather than fill the disk.
+    static constexpr qint64 kMaxDownloadBytes = qint64(512) << 20;
+    qint64 MaxDownloadBytes = kMaxDownloadBytes;
     bool IsDownloading() const { return d != nullptr; }
 
     // The progress of a transfer, on the main thread: with a known total,

@@ -138,19 +138,27 @@ TEST_F(DownloadWindow, AFailureIsShownByItsCodeAndLeavesNothing)
     stall.stallAfter = 2000;
     server.Route("/stall", stall);
     server.Redirect("/loop", "/loop");
+    server.Route("/big", {200, QByteArray(5000, 'b')});
+    LocalServer::Reply bigUnsized{200, QByteArray(5000, 'b')};
+    bigUnsized.sendLength = false;
+    server.Route("/big-unsized", bigUnsized);
     const struct {
         const char* name;
         QString url;
         int code;
+        qint64 cap = WLoadUpdate::kMaxDownloadBytes; // small for the files over it
     } cases[] = {
         {"not found", server.Url("/missing"), 22},
         {"a stalled server", server.Url("/stall"), 28},
         {"a redirect loop", server.Url("/loop"), 47},
         {"plain http elsewhere", QStringLiteral("http://192.0.2.10/Setup.dmg"), 1},
         {"another scheme", QStringLiteral("ftp://127.0.0.1/Setup.dmg"), 1},
+        {"a file over the cap", server.Url("/big"), 63, 4096},
+        {"a file over the cap, unannounced", server.Url("/big-unsized"), 63, 4096},
     };
     for (const auto& c : cases) {
         UpdateFileURL = c.url;
+        window->MaxDownloadBytes = c.cap;
         window->Event_Activate();
         QSignalSpy ended(window, &WLoadUpdate::DownloadEnded);
         Press(window->PBGo());
@@ -164,6 +172,7 @@ TEST_F(DownloadWindow, AFailureIsShownByItsCodeAndLeavesNothing)
         EXPECT_TRUE(DesktopFiles().isEmpty()) << c.name << ": " << DesktopFiles().join(", ").toStdString();
     }
     // Nothing left means the same name is free for the next try.
+    window->MaxDownloadBytes = WLoadUpdate::kMaxDownloadBytes;
     server.Route("/Setup.dmg", {200, "ok"});
     DownloadFrom(QStringLiteral("/Setup.dmg"));
     EXPECT_EQ(DesktopFiles(), QStringList{"Setup.dmg"});
