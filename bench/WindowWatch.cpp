@@ -29,23 +29,28 @@ pid_t WindowPid(Display* dpy, Window w)
 }
 
 // True once any of a grid of points of the window shows something else than
-// black on the screen.
+// black on the screen. Only the 49 points are read: a copy of the whole
+// window (the game fills the screen) keeps the X server busy for tens of
+// milliseconds and holds up the very painting that is being waited for.
 bool IsPainted(Display* dpy, Window w)
 {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(dpy, w, &attributes) || attributes.width < 4 || attributes.height < 4)
         return false;
-    XImage* image = XGetImage(dpy, w, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    if (!image)
-        return false;
-    bool painted = false;
-    for (int gy = 1; gy < 8 && !painted; ++gy)
-        for (int gx = 1; gx < 8 && !painted; ++gx)
-            painted = XGetPixel(image, attributes.width * gx / 8, attributes.height * gy / 8) != 0;
-    XDestroyImage(image);
-    return painted;
+    for (int gy = 1; gy < 8; ++gy) {
+        for (int gx = 1; gx < 8; ++gx) {
+            XImage* point = XGetImage(dpy, w, attributes.width * gx / 8, attributes.height * gy / 8, 1, 1,
+                                      AllPlanes, ZPixmap);
+            if (!point)
+                return false;
+            const bool painted = XGetPixel(point, 0, 0) != 0;
+            XDestroyImage(point);
+            if (painted)
+                return true;
+        }
+    }
+    return false;
 }
-
 } // namespace
 
 WindowWatch::WindowWatch() : display_(XOpenDisplay(nullptr)) {}
