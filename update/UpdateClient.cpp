@@ -4,7 +4,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Numbers.h"
 #include "platform/Services.h"
-#include "platform/Wait.h"
+#include "platform/WaitGate.h"
 #include "shell/LanguageTexts.h"
 #include "update/CurlEasy.h"
 #include "update/UpdateTexts.h"
@@ -13,15 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
-#include <QTimer>
+#include <QPointer>
 
 #include <optional>
 
 namespace {
 
 constexpr qint64 kMaxSettingsBytes = 64 * 1024;
-// While a game wait runs, the answer looks again this often.
-constexpr int kWaitRetryMs = 100;
 
 struct Settings {
     QString feedURL;
@@ -169,11 +167,11 @@ void UpdateClient::StartCheck(bool interactive)
 // answer comes once no wait runs.
 void UpdateClient::DeliverOutsideWaits(const Answer& answer)
 {
-    if (WaitDepth() > 0) {
-        QTimer::singleShot(kWaitRetryMs, context_.get(), [this, answer] { DeliverOutsideWaits(answer); });
-        return;
-    }
-    Deliver(answer);
+    QPointer<QObject> alive(context_.get());
+    WaitGate::RunAfterWaits([this, alive, answer] {
+        if (alive)
+            Deliver(answer);
+    });
 }
 
 void UpdateClient::Deliver(const Answer& answer)
