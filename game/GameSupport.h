@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QPixmap>
 
+class QPainter;
 class QWidget;
 
 namespace game {
@@ -23,5 +24,9 @@ QPixmap PixmapOf(Picture (*getter)());
 
 // The colour of a label's or a field's text.
 void SetTextColor(QWidget* widget, const QColor& color);
+
+// A picture button's hover frame: a pen 10 pixels wide along the canvas's
+// edges, inside it.
+void DrawFrame(QPainter& g, const QWidget* canvas, const QColor& color);
 
 } // namespace game

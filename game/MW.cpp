@@ -274,8 +274,7 @@ bool MW::InputFieldBlockedOrLocked() const
 
 void MW::FocusAway()
 {
-    TFDummy->setFocus();
-    LabelAskChar->setFocus();
+    LabelAskChar->setFocus(); // TFDummy, hidden, cannot hold the focus
 }
 
 // ---- the window's own events -------------------------------------------------

@@ -24,20 +24,8 @@
 #include <QPainter>
 #include <QToolButton>
 
+using game::DrawFrame;
 using game::PlayToEnd;
-
-namespace {
-// The hover frame: a pen 10 pixels wide along the canvas's edges, inside it.
-void DrawFrame(QPainter& g, const QWidget* canvas, const QColor& color)
-{
-    QPen pen(color);
-    pen.setWidth(10);
-    pen.setJoinStyle(Qt::MiterJoin);
-    g.setPen(pen);
-    g.setBrush(Qt::NoBrush);
-    g.drawRect(QRectF(5, 5, canvas->width() - 10, canvas->height() - 10));
-}
-} // namespace
 
 // ---- the opening and the start button ---------------------------------------
 
@@ -234,11 +222,6 @@ void MW::ShowPrefs()
                                  static_cast<QWidget*>(LabelWelcome)}) {
             QFont font = control->font();
             font.setFamily(family);
-            control->setFont(font);
-        }
-        for (QWidget* control : {static_cast<QWidget*>(TFInput), static_cast<QWidget*>(LabelAskChar),
-                                 static_cast<QWidget*>(LabelWelcome)}) {
-            QFont font = control->font();
             font.setPixelSize(66);
             control->setFont(font);
         }

@@ -208,12 +208,7 @@ void WChoseDifficulty::PaintLevel(QPainter& g, Canvas* canvas, qint32 level)
 {
     if (DifficultyLevel != level)
         return;
-    QPen pen(Qt::red);
-    pen.setWidth(10);
-    pen.setJoinStyle(Qt::MiterJoin);
-    g.setPen(pen);
-    g.setBrush(Qt::NoBrush);
-    g.drawRect(QRectF(5, 5, canvas->width() - 10, canvas->height() - 10));
+    game::DrawFrame(g, canvas, Qt::red);
 }
 
 void WChoseDifficulty::StopLevelSounds()
