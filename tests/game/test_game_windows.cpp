@@ -12,9 +12,12 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 QStringList VisibleControls(MW* window)
@@ -126,6 +129,41 @@ TEST_F(GameTest, TheMusicSwitchTurnsTheMusicDownAndUpAgain)
     EXPECT_EQ(music->Volume(), 40);
     EXPECT_TRUE(music->IsPlaying());
     EXPECT_EQ(SoundEngine::Instance().VoiceOf(*music), 0); // looping on its own voice
+}
+
+// The hover frames: red around the arrow, blue around the difficulty button,
+// red around the chosen level in the difficulty window; nothing otherwise.
+TEST_F(GameTest, HoverFramesAreDrawnInTheirColoursOnlyWhileThePointerIsIn)
+{
+    const auto paint = [](QWidget* canvas, const std::function<void(QPainter&)>& handler) {
+        QImage image(canvas->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter g(&image);
+        handler(g);
+        g.end();
+        return image.pixelColor(3, canvas->height() / 2); // on the frame's left side
+    };
+    const auto arrow = [&] { return paint(window->Canvas1, [&](QPainter& g) { window->Canvas1_Paint(g); }); };
+    const auto prefs = [&] { return paint(window->CanvasPrefs, [&](QPainter& g) { window->CanvasPrefs_Paint(g); }); };
+
+    EXPECT_EQ(arrow(), QColor(Qt::white));
+    window->Canvas1_MouseEnter();
+    EXPECT_EQ(arrow(), QColor(Qt::red));
+    window->Canvas1_MouseExit();
+    EXPECT_EQ(arrow(), QColor(Qt::white));
+
+    EXPECT_EQ(prefs(), QColor(Qt::white));
+    window->CanvasPrefs_MouseEnter();
+    EXPECT_EQ(prefs(), QColor(Qt::blue));
+    window->CanvasPrefs_MouseExit();
+    EXPECT_EQ(prefs(), QColor(Qt::white));
+
+    WChoseDifficulty* w = WChoseDifficultyInstance();
+    w->DifficultyLevel = 1;
+    const auto edge = [](Canvas* canvas) { return canvas->grab().toImage().pixelColor(3, canvas->height() / 2); };
+    EXPECT_EQ(edge(w->Canvas1), QColor(Qt::red));
+    EXPECT_NE(edge(w->Canvas0), QColor(Qt::red));
+    EXPECT_NE(edge(w->Canvas2), QColor(Qt::red));
 }
 
 TEST_F(GameTest, TheReplayButtonSpeaksThePhraseOrBravo)
