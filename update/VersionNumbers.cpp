@@ -2,6 +2,7 @@
 
 #include "platform/MsgBox.h"
 #include "platform/Numbers.h"
+#include "platform/VersionNumber.h"
 
 #include <QStringList>
 
@@ -51,14 +52,7 @@ int CompareVersions(const QString& a, const QString& b)
 
 qint32 VersionToInt(const QString& version)
 {
-    const QStringList fields = version.split(u'.');
-    if (fields.size() != 3) {
-        MsgBox(QStringLiteral("This version string: ") + version + QStringLiteral(" is not correctly formated"),
-               MsgBoxInformationIcon);
-        return 0;
-    }
-    const double sum = 100.0 * Val(fields[0]) + 10.0 * Val(fields[1]) + Val(fields[2]);
-    return ToInt32(sum);
+    return ThreeFieldVersionNumber(version);
 }
 
 void CheckUpdateComponentVersion(const QString& component, const QString& own, const QString& current)

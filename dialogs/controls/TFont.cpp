@@ -2,6 +2,7 @@
 
 #include "platform/MsgBox.h"
 #include "platform/Numbers.h"
+#include "platform/VersionNumber.h"
 
 #include <QApplication>
 #include <QFont>
@@ -9,13 +10,7 @@
 
 qint32 VersionToNumber(const QString& version)
 {
-    const QStringList fields = version.split(QLatin1Char('.'));
-    if (fields.size() != 3) {
-        MsgBox(QStringLiteral("This version string: ") + version + QStringLiteral(" is not correctly formated"),
-               MsgBoxInformationIcon);
-        return 0;
-    }
-    return ToInt32(100 * Val(fields.at(0)) + 10 * Val(fields.at(1)) + Val(fields.at(2)));
+    return ThreeFieldVersionNumber(version);
 }
 
 void CheckComponentVersion(const QString& prefix, const QString& own, const QString& current)
