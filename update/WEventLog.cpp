@@ -31,9 +31,7 @@ void WEventLog::CreateControls()
 void WEventLog::_CreateControls0()
 {
     list_ = Control<QListWidget>(this, "List", QRect(20, 14, 460, 146));
-    QFont font = list_->font();
-    font.setPixelSize(10);
-    list_->setFont(font);
+    SetTextSize(list_, 10);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setDragEnabled(false);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
