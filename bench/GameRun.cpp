@@ -1,4 +1,5 @@
 #include "GameRun.h"
+#include "BenchSupport.h"
 
 #include "content/GameData.h"
 #include "content/ResourceCatalogue.h"
@@ -27,42 +28,36 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
-double CpuSeconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
+using bench::CpuSeconds;
+using bench::Median;
+using bench::Row;
 
-long StatusField(const char* field)
+// This process's resident memory (kB) and threads, from one reading of
+// /proc/self/status; -1 for what cannot be read.
+struct Status {
+    long rssKb = -1;
+    long threads = -1;
+};
+Status ReadStatus()
 {
+    Status status;
     QFile f("/proc/self/status");
     if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-void Row(const char* what, double value, const char* unit, const char* target, bool ok)
-{
-    std::printf("%-52s %10.2f %-4s target %-22s %s\n", what, value, unit, target, ok ? "ok" : "MISSED");
-    std::fflush(stdout);
+        return status;
+    const auto value = [](const QByteArray& line, const char* field) {
+        return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
+    };
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            status.rssKb = value(line, "VmRSS:");
+        else if (line.startsWith("Threads:"))
+            status.threads = value(line, "Threads:");
+    }
+    return status;
 }
 
 class BenchApplication : public Application {
@@ -89,8 +84,9 @@ struct Sampler {
     }
     void Sample()
     {
-        const long rss = StatusField("VmRSS:");
-        const long threads = StatusField("Threads:");
+        const Status status = ReadStatus();
+        const long rss = status.rssKb;
+        const long threads = status.threads;
         const bool moviePlays = MWInstance()->MoviePlayer1->IsPlaying() || MWInstance()->MoviePlayer1->HasPipeline();
         if (moviePlays) {
             movieSeen = true;
@@ -147,7 +143,8 @@ void PlayGame()
     WaitTicks(300);
     const double idle = 100.0 * (CpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9);
     Row("idle on the start screen, music looping: CPU", idle, "%", "< 2 %", idle < 2);
-    std::printf("  RSS on the start screen %.1f MB, %ld threads\n", StatusField("VmRSS:") / 1024.0, StatusField("Threads:"));
+    const Status onStart = ReadStatus();
+    std::printf("  RSS on the start screen %.1f MB, %ld threads\n", onStart.rssKb / 1024.0, onStart.threads);
 
     // Short sentences as well as words, and enough of them for a median of
     // at least 50 clicks (the first one apart).
@@ -180,12 +177,13 @@ void PlayGame()
         }
     }
     Row("phrase presentation: CPU", 100.0 * presentationCpu / presentationWall, "%", "(reported)", true);
-    std::printf("  RSS after the phrases %.1f MB, %ld threads\n", StatusField("VmRSS:") / 1024.0, StatusField("Threads:"));
+    const Status afterPhrases = ReadStatus();
+    std::printf("  RSS after the phrases %.1f MB, %ld threads\n", afterPhrases.rssKb / 1024.0, afterPhrases.threads);
     // Fewer than 50 clicks (a draw of short words) is no median to go by.
-    Row("right key to click sounding (median of 50 or more)", Median(clicks), "ms", "<= 30 ms",
-        clicks.size() >= 50 && Median(clicks) >= 0 && Median(clicks) <= 30);
-    Row("right key after an error road to click (median)", Median(afterError), "ms", "<= 30 ms",
-        Median(afterError) >= 0 && Median(afterError) <= 30);
+    Row("right key to click sounding (median of 50 or more)", Median(clicks, -1), "ms", "<= 30 ms",
+        clicks.size() >= 50 && Median(clicks, -1) >= 0 && Median(clicks, -1) <= 30);
+    Row("right key after an error road to click (median)", Median(afterError, -1), "ms", "<= 30 ms",
+        Median(afterError, -1) >= 0 && Median(afterError, -1) <= 30);
     std::printf("  (%zu clicks, %zu after an error)\n", clicks.size(), afterError.size());
 
     // The end of the game and its movie, played to its end.

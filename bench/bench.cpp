@@ -12,53 +12,29 @@
 #include "platform/Sound.h"
 #include "platform/SoundEngine.h"
 #include "platform/Wait.h"
+#include "BenchSupport.h"
 #include "GameRun.h"
 #include "WindowWatch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMediaPlayer>
 #include <QMenuBar>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+using bench::CpuSeconds;
+using bench::Median;
+using bench::Row;
+
 const char* kAppExecutable = TAPELOUNET_APP_DIR "/bin/tapelounet";
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double CpuSeconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-void Row(const char* what, double value, const char* unit, const char* target, bool ok)
-{
-    std::printf("%-52s %10.2f %-4s target %-22s %s\n", what, value, unit, target, ok ? "ok" : "MISSED");
-    std::fflush(stdout);
-}
 
 void MeasureStartUp(const char* self)
 {
@@ -74,9 +50,9 @@ void MeasureStartUp(const char* self)
         game.push_back(t.paintedMs);
         gameMapped.push_back(t.mappedMs);
     }
-    const double b = Median(bare), g = Median(game);
+    const double b = Median(bare, 0), g = Median(game, 0);
     Row("start-up: bare Qt window, first painted frame", b, "ms", "(baseline)", b > 0);
-    Row("start-up: Tapelounet, window mapped", Median(gameMapped), "ms", "(for reference)", true);
+    Row("start-up: Tapelounet, window mapped", Median(gameMapped, 0), "ms", "(for reference)", true);
     Row("start-up: Tapelounet, first painted frame", g, "ms", "<= 1.3 x baseline", g > 0 && g <= 1.3 * b);
     Row("start-up: ratio to baseline", b > 0 ? g / b : 0, "x", "<= 1.3", g > 0 && g <= 1.3 * b);
 }
