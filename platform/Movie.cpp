@@ -1,5 +1,4 @@
 #include "platform/Movie.h"
-#include "platform/MediaSetup.h"
 
 #include "platform/Quit.h"
 
@@ -168,12 +167,7 @@ MoviePlayer::MoviePlayer(QWidget* parent)
     });
 }
 
-MoviePlayer::~MoviePlayer()
-{
-    // The media player goes before the file it reads (as a child it would
-    // only go after this object's members).
-    ReleasePlayer();
-}
+MoviePlayer::~MoviePlayer() = default;
 
 void MoviePlayer::SetMovie(MovieRef movie)
 {
@@ -219,7 +213,7 @@ void MoviePlayer::Play()
     if (!player_)
         CreatePlayer();
     if (loaded_ != movie_->Path()) {
-        SetSourceFile(*player_, file_, movie_->Path());
+        player_->setSource(QUrl::fromLocalFile(movie_->Path()));
         loaded_ = movie_->Path();
     } else if (player_->mediaStatus() == QMediaPlayer::EndOfMedia) {
         // Played to its end before: from the start again.
@@ -274,7 +268,6 @@ void MoviePlayer::ReleasePlayer()
     delete player_;
     delete sink_;
     delete output_;
-    file_.reset(); // only once the player that read it is gone
     player_ = nullptr;
     sink_ = nullptr;
     output_ = nullptr;

@@ -1,7 +1,6 @@
 #pragma once
 #include "platform/FolderItem.h"
 
-#include <QFile>
 #include <QImage>
 #include <QString>
 #include <QVideoFrame>
@@ -94,7 +93,6 @@ private:
 
     MovieRef movie_;
     QString loaded_; // path of the movie the media player holds
-    std::unique_ptr<QFile> file_; // the device the player reads it from
     QMediaPlayer* player_ = nullptr;
     QAudioOutput* output_ = nullptr;
     QVideoSink* sink_ = nullptr;

@@ -1,12 +1,10 @@
 #include "platform/SoundEngine.h"
 
-#include "platform/MediaSetup.h"
 #include "platform/Quit.h"
 #include "platform/Sound.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QUrl>
@@ -25,6 +23,11 @@ constexpr int kStallChecks = 6;
 // An effect player left unused this long is let go (its pipeline holds
 // buffers and a few threads); the warm voice and the music's keep theirs.
 constexpr qint64 kIdlePlayerMs = 10000;
+
+QUrl UrlOf(const QString& path)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+}
 } // namespace
 
 SoundEngine& SoundEngine::Instance()
@@ -64,7 +67,7 @@ void SoundEngine::WarmUpNow(const QString& path)
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         // Loading the file prerolls the pipeline: the decoders and the
         // audio sink are opened now rather than on the first Play.
-        SetSourceFile(*voices_[kWarmVoice].player, voices_[kWarmVoice].file, path);
+        voices_[kWarmVoice].player->setSource(UrlOf(path));
         voices_[kWarmVoice].loaded = path;
     }
 }
@@ -146,7 +149,7 @@ void SoundEngine::Play(Sound& sound, bool looping)
     player->setLoops(looping ? QMediaPlayer::Infinite : 1);
     voice.output->setVolume(sound.volume_ / 100.0f);
     if (voice.loaded != sound.path_) {
-        SetSourceFile(*player, voice.file, sound.path_);
+        player->setSource(UrlOf(sound.path_));
         voice.loaded = sound.path_;
     } else if (restart) {
         // Back to the start. (A sound still starting is at its start.)
@@ -307,9 +310,10 @@ void SoundEngine::Rewind(int v)
 
 void SoundEngine::Reload(int v)
 {
-    // A new device is a new source for the player, even for the same file.
+    // Qt ignores a source equal to the one it has: cleared first.
     Voice& voice = voices_[v];
-    SetSourceFile(*voice.player, voice.file, voice.loaded);
+    voice.player->setSource(QUrl());
+    voice.player->setSource(UrlOf(voice.loaded));
 }
 
 void SoundEngine::Silence(int v)
@@ -375,7 +379,6 @@ void SoundEngine::DeletePlayer(int v)
         voice.player->disconnect(this);
         delete voice.player; // also deletes its audio output
     }
-    voice.file.reset(); // only once the player that read it is gone
     voice.player = nullptr;
     voice.output = nullptr;
     voice.loaded.clear();

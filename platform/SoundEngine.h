@@ -1,11 +1,9 @@
 #pragma once
 #include <QElapsedTimer>
-#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <functional>
-#include <memory>
 #include <vector>
 
 class QAudioOutput;
@@ -98,7 +96,6 @@ private:
         QAudioOutput* output = nullptr;
         Sound* owner = nullptr;    // the sound playing on this voice
         QString loaded;            // the file set as the player's source
-        std::unique_ptr<QFile> file; // the device the player reads it from
         quint64 lending = 0;       // counts the changes of owner
         qint64 startedAt = 0;      // when the current sound started (ms)
         qint64 lastUsed = 0;       // when the voice was last taken or freed (ms)

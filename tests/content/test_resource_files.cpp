@@ -2,7 +2,6 @@
 // manifest, every catalogue file is among them, each picture loads and each
 // sound and the movie decode with a plausible duration.
 #include "content/ResourceCatalogue.h"
-#include "platform/MediaSetup.h"
 #include "platform/Picture.h"
 
 #include <QAudioOutput>
@@ -18,7 +17,6 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
@@ -76,7 +74,6 @@ enum class Until { End, Duration };
 Decoded Decode(const QString& path, Until until, bool wantVideo = false)
 {
     Decoded result;
-    std::unique_ptr<QFile> file; // what the player reads: declared first, so it outlives it
     QMediaPlayer player;
     QAudioOutput audio; // without an output the pipeline has nowhere to send the sound
     audio.setMuted(true);
@@ -107,7 +104,7 @@ Decoded Decode(const QString& path, Until until, bool wantVideo = false)
     });
     poll.start(5);
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    SetSourceFile(player, file, path);
+    player.setSource(QUrl::fromLocalFile(path));
     player.play();
     loop.exec();
     poll.stop();
