@@ -21,12 +21,13 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -109,27 +110,30 @@ void Type(MW* window, const QString& ch)
     QApplication::sendEvent(window->TFInput, &release);
 }
 
-// Types ch and measures how long until the click's playback position moves.
+qint64 SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Types ch and measures how long until the mixer hands the buffer that
+// carries the click's first samples on to the sound output; -1 when no click
+// started.
 double TypeAndTimeClick(MW* window, const QString& ch)
 {
-    QElapsedTimer sinceKey;
-    double ms = -1;
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        const SoundRef tick = click();
-        const int voice = tick ? SoundEngine::Instance().VoiceOf(*tick) : -1;
-        const QMediaPlayer* player = voice >= 0 ? SoundEngine::Instance().VoicePlayer(voice) : nullptr;
-        if (ms < 0 && player && player->position() > 0)
-            ms = sinceKey.nsecsElapsed() / 1e6;
+    std::atomic<qint64> clickStartedNs{0};
+    const QString clickPath = click() ? click()->Path() : QString();
+    SoundEngine::Instance().SetObserver([&](const SoundEvent& event) {
+        if (event.kind == SoundEvent::Kind::Started && event.path == clickPath && clickStartedNs.load() == 0)
+            clickStartedNs = event.clockNs;
     });
-    poll.start();
-    sinceKey.start();
+    const qint64 keyNs = SteadyNs();
     Type(window, ch);
     // The handler returns after the next character's pause: the click has
     // started long since.
-    return ms;
+    SoundEngine::Instance().SetObserver({});
+    const qint64 started = clickStartedNs.load();
+    return started > 0 ? (started - keyNs) / 1e6 : -1;
 }
 
 void PlayGame()
@@ -180,11 +184,16 @@ void PlayGame()
     const Status afterPhrases = ReadStatus();
     std::printf("  RSS after the phrases %.1f MB, %ld threads\n", afterPhrases.rssKb / 1024.0, afterPhrases.threads);
     // Fewer than 50 clicks (a draw of short words) is no median to go by.
-    Row("right key to click sounding (median of 50 or more)", Median(clicks, -1), "ms", "<= 30 ms",
+    // A key whose click never started counts as a miss (-1).
+    const auto heard = [](const std::vector<double>& ms) {
+        return std::count_if(ms.begin(), ms.end(), [](double m) { return m >= 0; });
+    };
+    Row("right key to the mixer carrying its click (median of 50 or more)", Median(clicks, -1), "ms", "<= 30 ms",
         clicks.size() >= 50 && Median(clicks, -1) >= 0 && Median(clicks, -1) <= 30);
-    Row("right key after an error road to click (median)", Median(afterError, -1), "ms", "<= 30 ms",
+    Row("right key after an error road to its click (median)", Median(afterError, -1), "ms", "<= 30 ms",
         Median(afterError, -1) >= 0 && Median(afterError, -1) <= 30);
-    std::printf("  (%zu clicks, %zu after an error)\n", clicks.size(), afterError.size());
+    std::printf("  (%zu clicks, %ld heard; %zu after an error, %ld heard)\n", clicks.size(), long(heard(clicks)),
+                afterError.size(), long(heard(afterError)));
 
     // The end of the game and its movie, played to its end.
     QElapsedTimer movie;

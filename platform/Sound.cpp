@@ -22,8 +22,9 @@ Sound::Sound(const QString& path)
 
 Sound::~Sound()
 {
-    // Frees the voice of a sound destroyed while playing. An idle sound does
-    // not touch the engine (it may be destroyed after the engine shut down).
+    // Frees the voice of a sound destroyed while playing. A sound that never
+    // played does not touch the engine (it may be destroyed after the engine
+    // shut down).
     if (voice_ >= 0)
         SoundEngine::Instance().Stop(*this);
 }
@@ -46,12 +47,11 @@ void Sound::Stop()
 {
     if (voice_ >= 0)
         SoundEngine::Instance().Stop(*this);
-    playing_ = false;
 }
 
 bool Sound::IsPlaying() const
 {
-    return playing_;
+    return voice_ >= 0 && SoundEngine::Instance().IsPlaying(*this);
 }
 
 int Sound::Volume() const

@@ -9,14 +9,15 @@ class SoundEngine;
 class SoundRef;
 
 // A cheap handle on one sound file, as the game's code knows it: Play,
-// PlayLooping, Stop, IsPlaying and Volume. An idle handle holds no decoder or
-// pipeline; while it plays, the SoundEngine lends it a player from its pool.
-// Handles are shared (SoundRef): a volume set by one user holds for all.
+// PlayLooping, Stop, IsPlaying and Volume. Opening only looks at the file;
+// the SoundEngine decodes it at its first play and mixes it on one of its
+// voices. Handles are shared (SoundRef): a volume set by one user holds for
+// all.
 class Sound {
 public:
     // A handle on the file at path, or nullptr when the file does not exist
     // or cannot be read. A file that exists but does not decode gives a
-    // handle whose playback ends at once (IsPlaying turns false).
+    // handle that never plays (IsPlaying stays false).
     static SoundRef Open(const QString& path);
 
     ~Sound();
@@ -31,7 +32,8 @@ public:
     // sounds when that voice is free.
     void PlayLooping();
     void Stop();
-    // True from Play until the end of the file, Stop or a playback error.
+    // True from Play until the mixer has played the file to its end, or Stop.
+    // Read from the mixer: no event loop is needed for it to turn false.
     bool IsPlaying() const;
 
     // 0 to 100; values outside are clamped. Applies at once to a playing sound.
@@ -41,7 +43,7 @@ public:
     QString Path() const;
 
     // True while a wait (WaitWhilePlaying) is on this sound: the engine then
-    // never takes its player away for another sound.
+    // never takes its voice away for another sound.
     bool IsAwaited() const { return waiters_ > 0; }
 
 private:
@@ -51,9 +53,8 @@ private:
 
     QString path_;
     int volume_ = 100;
-    bool playing_ = false;
-    bool looping_ = false;
-    int voice_ = -1; // index of the lent player in the engine, -1 when idle
+    bool looping_ = false; // last played looping
+    int voice_ = -1; // the engine's voice it was last started on, -1 when idle
     int waiters_ = 0; // waits running on this sound
 };
 

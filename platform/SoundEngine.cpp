@@ -3,252 +3,598 @@
 #include "platform/Quit.h"
 #include "platform/Sound.h"
 
-#include <QAudioOutput>
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QMediaPlayer>
-#include <QUrl>
+#include <QFile>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
 
 namespace {
-constexpr int kMusicVoice = 0;
-// The voice that keeps the warm file (the typing click) loaded.
-constexpr int kWarmVoice = 1;
-// An end of file reported before this position (ms) is a false end.
-constexpr qint64 kFalseEndBeforeMs = 10;
-// A playing sound whose position has not moved for this many checks (half a
-// second apart) is taken as failed, so that IsPlaying never stays true for a
-// pipeline that went silent without a word.
-constexpr int kWatchIntervalMs = 500;
-constexpr int kStallChecks = 6;
-// An effect player left unused this long is let go (its pipeline holds
-// buffers and a few threads); the warm voice and the music's keep theirs.
-constexpr qint64 kIdlePlayerMs = 10000;
 
-QUrl UrlOf(const QString& path)
+Q_LOGGING_CATEGORY(lcSound, "tapelounet.sound")
+
+// SDL channels the engine can use: the effect voices and the voices lent
+// while every effect voice holds an awaited sound (each lent voice is one
+// nested wait, so a handful at most).
+constexpr int kMaxChannels = 32;
+
+int ChannelOf(int voice)
 {
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    return voice - 1;
 }
+
+int MixerVolume(int volume)
+{
+    // 0-100 onto the mixer's 0-128, so that 100 is the file's own level.
+    return int(std::lround(std::clamp(volume, 0, 100) * MIX_MAX_VOLUME / 100.0));
+}
+
+qint64 ClockNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+// One voice as the main thread knows it.
+struct SoundEngine::Voice {
+    Sound* owner = nullptr; // the sound started on this voice last (it may have ended since)
+    qint64 startedAt = 0;   // use counter when it started
+    qint64 lastUsed = 0;    // use counter when it was last taken or freed
+};
+
+// What the mixer's thread reads: what plays on each channel, the position of
+// the output, the observer. Guarded by `lock`. The main thread never calls
+// the mixer while it holds `lock` (the mixer's callbacks take `lock` while
+// the mixer holds its own), so the two can never wait on each other.
+struct SoundEngine::Mixer {
+    struct Playing {
+        QString path;
+        int voice = -1;
+        bool looping = false;
+        qint64 lengthFrames = 0; // of a decoded sound; 0 for the streamed music
+        bool active = false;     // asked to play, not over yet: the voice is busy
+        bool pending = false;    // asked to play, first samples not mixed yet
+        bool started = false;    // Started told
+        bool stopping = false;   // the main thread is ending it
+        qint64 startFrame = 0;
+    };
+
+    std::mutex lock;
+    std::array<Playing, kMaxChannels> channels;
+    Playing music;
+    std::shared_ptr<SoundEngine::Observer> observer;
+    std::atomic<qint64> mixedFrames{0};
+
+    bool open = false;
+    QString output;
+    int frequency = kFrequency;
+    int bytesPerFrame = 2;
+    std::atomic<int> allocated{0}; // SDL channels allocated
+    QHash<QString, Mix_Chunk*> decoded; // nullptr: the file does not decode
+    Mix_Music* stream = nullptr;
+    QString streamPath;
+
+    double Ms(qint64 frames) const { return frames * 1000.0 / frequency; }
+
+    // Called with `lock` held; tells the observer without it.
+    void Tell(std::unique_lock<std::mutex>& held, SoundEvent event)
+    {
+        const auto told = observer;
+        held.unlock();
+        if (told && *told) {
+            event.clockNs = ClockNs();
+            (*told)(event);
+        }
+        held.lock();
+    }
+
+    SoundEvent Event(SoundEvent::Kind kind, const Playing& playing, qint64 frame, bool cut = false) const
+    {
+        SoundEvent event;
+        event.kind = kind;
+        event.path = playing.path;
+        event.voice = playing.voice;
+        event.looping = playing.looping;
+        event.cut = cut;
+        event.mixerMs = Ms(frame);
+        return event;
+    }
+
+    // In the mixer's thread, while it mixes: the sound on this channel or
+    // the music has just had its first samples mixed into the buffer that
+    // starts at bufferStart.
+    void StartIfPending(std::unique_lock<std::mutex>& held, Playing& playing, qint64 bufferStart)
+    {
+        if (!playing.pending || playing.stopping)
+            return;
+        playing.pending = false;
+        playing.started = true;
+        playing.startFrame = bufferStart;
+        Tell(held, Event(SoundEvent::Kind::Started, playing, bufferStart));
+    }
+
+    // A channel is over: its sound ran to its end in the buffer being mixed,
+    // or the main thread stopped it (then `stopping` is set).
+    void Finished(int channel)
+    {
+        if (channel < 0 || channel >= kMaxChannels)
+            return;
+        std::unique_lock held(lock);
+        Playing& playing = channels[channel];
+        const qint64 now = mixedFrames.load();
+        if (playing.stopping) {
+            if (playing.started)
+                Tell(held, Event(SoundEvent::Kind::Ended, playing, now, true));
+        } else {
+            StartIfPending(held, playing, now);
+            if (playing.started)
+                Tell(held, Event(SoundEvent::Kind::Ended, playing, playing.startFrame + playing.lengthFrames));
+        }
+        playing.active = playing.pending = playing.started = false;
+    }
+
+    void MusicFinished()
+    {
+        std::unique_lock held(lock);
+        const qint64 now = mixedFrames.load();
+        if (!music.stopping) {
+            StartIfPending(held, music, now);
+            if (music.started)
+                Tell(held, Event(SoundEvent::Kind::Ended, music, now));
+        }
+        music.active = music.pending = music.started = false;
+    }
+
+    // After each buffer is mixed: the sounds asked to play that are now in
+    // it have started; the output moves on by the buffer's length.
+    void Mixed(int bytes)
+    {
+        const qint64 bufferStart = mixedFrames.load();
+        {
+            std::unique_lock held(lock);
+            for (int channel = 0; channel < allocated.load() && channel < kMaxChannels; ++channel) {
+                if (channels[channel].pending && Mix_Playing(channel))
+                    StartIfPending(held, channels[channel], bufferStart);
+            }
+            if (music.pending && Mix_PlayingMusic())
+                StartIfPending(held, music, bufferStart);
+        }
+        mixedFrames.store(bufferStart + bytes / bytesPerFrame);
+    }
+};
+
+namespace {
+// The engine's mixer, for the mixer's callbacks (which take no argument).
+std::atomic<SoundEngine::Mixer*> g_mixer{nullptr};
 } // namespace
 
 SoundEngine& SoundEngine::Instance()
 {
-    // Never destroyed: Shutdown releases the players while the application
-    // object still exists; a destructor run after it could not.
+    // Never destroyed: Shutdown closes the output while the application
+    // object still exists.
     static SoundEngine* engine = new SoundEngine;
     return *engine;
 }
 
 SoundEngine::SoundEngine()
-    : voices_(kMaxPlayers)
+    : mixer_(std::make_unique<Mixer>())
+    , voices_(1 + kEffectVoices)
 {
-    clock_.start();
-    watch_.setInterval(kWatchIntervalMs);
-    connect(&watch_, &QTimer::timeout, this, [this] { CheckVoices(); });
     OnQuitting([this] { StopAll(); });
     if (auto* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { Shutdown(); });
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { Shutdown(); });
+}
+
+SoundEngine::~SoundEngine() = default;
+
+bool SoundEngine::Open()
+{
+    Mixer& m = *mixer_;
+    if (m.open)
+        return true;
+
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_APP_NAME, "Tapelounet");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game");
+    const auto tryOpen = [&]() -> bool {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return false;
+        if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, 1, kBufferFrames, nullptr,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE)
+            != 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        return true;
+    };
+
+    bool opened = tryOpen();
+    QString fallbackReason;
+    if (!opened) {
+        // No sound server or device: the dummy output takes every sound's
+        // real time, so the game runs as with sound, silently.
+        fallbackReason = QString::fromUtf8(SDL_GetError());
+        // (Above the environment's choice, which is what failed.)
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        opened = tryOpen();
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    }
+    if (!opened) {
+        static bool told = false;
+        if (!told)
+            qCWarning(lcSound, "No sound output could be opened: %s", SDL_GetError());
+        told = true;
+        return false;
+    }
+
+    int frequency = kFrequency;
+    Uint16 format = AUDIO_S16SYS;
+    int channels = 1;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    m.frequency = frequency;
+    m.bytesPerFrame = std::max(1, channels * int(SDL_AUDIO_BITSIZE(format) / 8));
+    m.output = QString::fromUtf8(SDL_GetCurrentAudioDriver());
+    m.mixedFrames = 0;
+    Mix_Init(MIX_INIT_MP3);
+    m.allocated = Mix_AllocateChannels(kEffectVoices);
+    voices_.resize(1 + kEffectVoices);
+    Mix_Volume(-1, MIX_MAX_VOLUME);
+    m.open = true;
+
+    g_mixer = &m;
+    Mix_ChannelFinished([](int channel) {
+        if (Mixer* mixer = g_mixer.load())
+            mixer->Finished(channel);
+    });
+    Mix_HookMusicFinished([] {
+        if (Mixer* mixer = g_mixer.load())
+            mixer->MusicFinished();
+    });
+    Mix_SetPostMix(
+        [](void*, Uint8*, int bytes) {
+            if (Mixer* mixer = g_mixer.load())
+                mixer->Mixed(bytes);
+        },
+        nullptr);
+
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        if (fallbackReason.isEmpty())
+            qCInfo(lcSound, "Sound output: %s, %d Hz, %d channel(s)", qPrintable(m.output), frequency, channels);
+        else
+            qCInfo(lcSound, "Sound output: none available (%s); sounds play silently through the %s output",
+                   qPrintable(fallbackReason), qPrintable(m.output));
+    }
+    return true;
 }
 
 void SoundEngine::WarmUp(const QString& path)
 {
-    QTimer::singleShot(0, this, [this, path] { WarmUpNow(path); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [this, path] { WarmUpNow(path); });
 }
 
 void SoundEngine::WarmUpNow(const QString& path)
 {
-    if (IsQuitting())
+    if (IsQuitting() || !Open())
         return;
-    if (!path.isEmpty())
-        warmPath_ = path;
-    // The warm voice already has a player: the pool is warm.
-    if (voices_[kWarmVoice].player)
+    Mixer& m = *mixer_;
+    if (path.isEmpty() || m.decoded.contains(path))
         return;
-    CreatePlayer(kWarmVoice);
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        // Loading the file prerolls the pipeline: the decoders and the
-        // audio sink are opened now rather than on the first Play.
-        voices_[kWarmVoice].player->setSource(UrlOf(path));
-        voices_[kWarmVoice].loaded = path;
-    }
+    m.decoded.insert(path, Mix_LoadWAV(QFile::encodeName(path).constData()));
 }
 
 void SoundEngine::Shutdown()
 {
-    // Deleting a player stops it and ends its sound.
-    for (int v = 0; v < int(voices_.size()); ++v)
-        DeletePlayer(v);
-    watch_.stop();
-    warmPath_.clear();
+    Mixer& m = *mixer_;
+    if (!m.open)
+        return;
+    StopAll();
+    // No callback reaches the mixer's state from here on.
+    Mix_ChannelFinished(nullptr);
+    Mix_HookMusicFinished(nullptr);
+    Mix_SetPostMix(nullptr, nullptr);
+    g_mixer = nullptr;
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    for (Mix_Chunk* chunk : std::as_const(m.decoded)) {
+        if (chunk)
+            Mix_FreeChunk(chunk);
+    }
+    m.decoded.clear();
+    if (m.stream)
+        Mix_FreeMusic(m.stream);
+    m.stream = nullptr;
+    m.streamPath.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m.open = false;
+    m.output.clear();
+    m.allocated = 0;
+    {
+        std::lock_guard held(m.lock);
+        for (auto& playing : m.channels)
+            playing = Mixer::Playing();
+        m.music = Mixer::Playing();
+    }
+    for (auto& voice : voices_) {
+        if (voice.owner)
+            voice.owner->voice_ = -1;
+        voice = Voice();
+    }
+    voices_.resize(1 + kEffectVoices);
 }
 
 void SoundEngine::StopAll()
 {
-    for (auto& voice : voices_) {
-        if (voice.owner)
-            Stop(*voice.owner);
+    for (int v = 0; v < int(voices_.size()); ++v) {
+        if (Sound* owner = voices_[v].owner)
+            Stop(*owner);
     }
 }
 
-int SoundEngine::PlayerCount() const
+QString SoundEngine::Output() const
 {
-    int count = 0;
-    for (const auto& voice : voices_)
-        count += voice.player != nullptr;
-    return count;
+    return mixer_->output;
+}
+
+bool SoundEngine::IsOpen() const
+{
+    return mixer_->open;
+}
+
+int SoundEngine::DecodedCount() const
+{
+    return int(std::count_if(mixer_->decoded.cbegin(), mixer_->decoded.cend(), [](Mix_Chunk* c) { return c; }));
+}
+
+bool SoundEngine::IsDecoded(const QString& path) const
+{
+    return mixer_->decoded.value(path) != nullptr;
 }
 
 int SoundEngine::VoiceOf(const Sound& sound) const
 {
-    return sound.voice_;
+    return IsPlaying(sound) ? sound.voice_ : -1;
 }
 
-const QMediaPlayer* SoundEngine::VoicePlayer(int voice) const
+int SoundEngine::EffectVoiceCount() const
 {
-    if (voice < 0 || voice >= int(voices_.size()))
-        return nullptr;
-    return voices_[voice].player;
+    return int(voices_.size()) - 1;
+}
+
+int SoundEngine::MixerVolumeOf(int voice) const
+{
+    if (!mixer_->open || voice < 0 || voice >= int(voices_.size()))
+        return -1;
+    return voice == kMusicVoice ? Mix_VolumeMusic(-1) : Mix_Volume(ChannelOf(voice), -1);
+}
+
+double SoundEngine::DecodedLengthMs(const QString& path)
+{
+    if (!Open())
+        return -1;
+    Mix_Chunk* chunk = Mix_LoadWAV(QFile::encodeName(path).constData());
+    if (!chunk)
+        return -1;
+    const double ms = mixer_->Ms(chunk->alen / mixer_->bytesPerFrame);
+    Mix_FreeChunk(chunk);
+    return ms;
+}
+
+void SoundEngine::SetObserver(Observer observer)
+{
+    auto shared = observer ? std::make_shared<Observer>(std::move(observer)) : nullptr;
+    std::lock_guard held(mixer_->lock);
+    mixer_->observer = std::move(shared);
+}
+
+bool SoundEngine::IsBusy(int v) const
+{
+    // Busy until the mixer has told the end: a voice is never handed on
+    // while the end of its last sound is still being told.
+    if (!voices_[v].owner || !mixer_->open)
+        return false;
+    std::lock_guard held(mixer_->lock);
+    return v == kMusicVoice ? mixer_->music.active : mixer_->channels[ChannelOf(v)].active;
+}
+
+bool SoundEngine::IsPlaying(const Sound& sound) const
+{
+    const int v = sound.voice_;
+    return v >= 0 && v < int(voices_.size()) && voices_[v].owner == &sound && IsBusy(v);
+}
+
+void SoundEngine::Silence(int v)
+{
+    Mixer& m = *mixer_;
+    Voice& voice = voices_[v];
+    if (voice.owner) {
+        voice.owner->voice_ = -1;
+        voice.owner = nullptr;
+    }
+    voice.lastUsed = ++useCounter_;
+    if (!m.open)
+        return;
+    if (v == kMusicVoice) {
+        // The music's end is told here: the mixer may or may not call its
+        // finished hook for a halt, which then only clears the state.
+        std::unique_lock held(m.lock);
+        m.music.stopping = true;
+        const bool heard = m.music.active && m.music.started;
+        const Mixer::Playing ended = m.music;
+        held.unlock();
+        Mix_HaltMusic();
+        held.lock();
+        if (heard)
+            m.Tell(held, m.Event(SoundEvent::Kind::Ended, ended, m.mixedFrames.load(), true));
+        m.music = Mixer::Playing();
+        return;
+    }
+    const int channel = ChannelOf(v);
+    {
+        std::lock_guard held(m.lock);
+        m.channels[channel].stopping = true;
+    }
+    // Tells the observer (cut) through the finished callback when it still plays.
+    Mix_HaltChannel(channel);
 }
 
 void SoundEngine::Play(Sound& sound, bool looping)
 {
-    if (IsQuitting())
+    if (IsQuitting() || !Open())
         return;
-    if (!QFileInfo::exists(sound.path_)) {
-        // Deleted since it was opened: nothing to play.
-        Stop(sound);
-        return;
-    }
+    Mixer& m = *mixer_;
 
-    if (!looping && sound.looping_ && sound.playing_)
+    const bool playing = IsPlaying(sound);
+    if (!looping && sound.looping_ && playing)
         return; // a looping sound asked to play keeps looping
-    if (looping && sound.voice_ > kMusicVoice && !voices_[kMusicVoice].owner)
-        Stop(sound); // back to the voice kept for looping sounds
-    const bool restart = sound.voice_ >= 0;
-    int v = restart ? sound.voice_ : ChooseVoice(sound.path_, looping);
+    GiveBackExtraVoices();
+
+    int v = -1;
+    if (playing && !(looping && sound.voice_ != kMusicVoice && !IsBusy(kMusicVoice)))
+        v = sound.voice_; // again from the start, on its own voice
+    if (sound.voice_ >= 0 && sound.voice_ < int(voices_.size()) && voices_[sound.voice_].owner == &sound)
+        Silence(sound.voice_);
+    sound.voice_ = -1;
+    if (v < 0)
+        v = ChooseVoice(looping);
     if (v < 0)
         v = LendExtraVoice();
+    if (voices_[v].owner)
+        Silence(v); // taken from the sound that has played longest
+
+    SoundEvent played;
+    played.kind = SoundEvent::Kind::Played;
+    played.path = sound.path_;
+    played.voice = v;
+    played.looping = looping;
+    played.mixerMs = m.Ms(m.mixedFrames.load());
+    {
+        std::unique_lock held(m.lock);
+        m.Tell(held, played);
+    }
+
+    Mixer::Playing what;
+    what.path = sound.path_;
+    what.voice = v;
+    what.looping = looping;
+    what.pending = true;
+    const QByteArray file = QFile::encodeName(sound.path_);
+    bool started = false;
+    if (v == kMusicVoice) {
+        // Streamed from its file: the music is long, and only one plays.
+        if (m.streamPath != sound.path_) {
+            Mix_HaltMusic();
+            if (m.stream)
+                Mix_FreeMusic(m.stream);
+            // Its kind told by its content, not by its name.
+            SDL_RWops* source = SDL_RWFromFile(file.constData(), "rb");
+            m.stream = source ? Mix_LoadMUS_RW(source, 1) : nullptr;
+            m.streamPath = sound.path_;
+        }
+        if (m.stream) {
+            what.active = true;
+            {
+                std::lock_guard held(m.lock);
+                m.music = what;
+            }
+            Mix_VolumeMusic(MixerVolume(sound.volume_));
+            started = Mix_PlayMusic(m.stream, looping ? -1 : 0) == 0;
+            if (!started) {
+                std::lock_guard held(m.lock);
+                m.music = Mixer::Playing();
+            }
+        }
+    } else {
+        auto found = m.decoded.find(sound.path_);
+        if (found == m.decoded.end())
+            found = m.decoded.insert(sound.path_, Mix_LoadWAV(file.constData()));
+        if (Mix_Chunk* chunk = found.value()) {
+            const int channel = ChannelOf(v);
+            what.lengthFrames = chunk->alen / m.bytesPerFrame;
+            what.active = true;
+            {
+                std::lock_guard held(m.lock);
+                m.channels[channel] = what;
+            }
+            Mix_Volume(channel, MixerVolume(sound.volume_));
+            started = Mix_PlayChannel(channel, chunk, looping ? -1 : 0) == channel;
+            if (!started) {
+                std::lock_guard held(m.lock);
+                m.channels[channel] = Mixer::Playing();
+            }
+        }
+    }
+    if (!started) {
+        // A file that does not decode ends at once.
+        static QHash<QString, bool> told;
+        if (!told.contains(sound.path_)) {
+            told.insert(sound.path_, true);
+            qCWarning(lcSound, "Cannot play %s: %s", qPrintable(sound.path_), SDL_GetError());
+        }
+        GiveBackExtraVoices();
+        return;
+    }
     Voice& voice = voices_[v];
-    if (voice.owner && voice.owner != &sound) {
-        // Taken from the sound that has played longest.
-        voice.owner->playing_ = false;
-        voice.owner->voice_ = -1;
-    }
-    // No owner while we drive the player ourselves: the state changes that
-    // setSource() reports must not end anything.
-    voice.owner = nullptr;
-    ++voice.lending;
-    voice.retrying = false;
-    if (voice.broken)
-        DeletePlayer(v);
-    if (voice.player && !restart)
-        Silence(v);
-    if (!voice.player)
-        CreatePlayer(v);
-
-    QMediaPlayer* player = voice.player;
-    player->setLoops(looping ? QMediaPlayer::Infinite : 1);
-    voice.output->setVolume(sound.volume_ / 100.0f);
-    if (voice.loaded != sound.path_) {
-        player->setSource(UrlOf(sound.path_));
-        voice.loaded = sound.path_;
-    } else if (restart) {
-        // Back to the start. (A sound still starting is at its start.)
-        if (!IsStarting(player))
-            Rewind(v);
-    } else if (player->mediaStatus() == QMediaPlayer::EndOfMedia && player->duration() <= 0) {
-        // play() after the end seeks to 0: see Rewind.
-        Reload(v);
-    }
-    // Otherwise a paused or stopped player, also after the end of its file,
-    // plays from its start.
-
     voice.owner = &sound;
-    voice.startedAt = voice.lastUsed = clock_.elapsed();
-    voice.falseEnds = 0;
-    voice.lastPosition = -1;
-    voice.stillChecks = 0;
+    voice.startedAt = voice.lastUsed = ++useCounter_;
     sound.voice_ = v;
-    sound.playing_ = true;
     sound.looping_ = looping;
-    if (!watch_.isActive())
-        watch_.start();
-    player->play();
-    if (playObserver_)
-        playObserver_(sound.path_, looping);
-}
-
-void SoundEngine::SetPlayObserverForTests(std::function<void(const QString& path, bool looping)> observer)
-{
-    playObserver_ = std::move(observer);
 }
 
 void SoundEngine::Stop(Sound& sound)
 {
-    sound.playing_ = false;
     const int v = sound.voice_;
-    if (v < 0)
-        return;
     sound.voice_ = -1;
-    Voice& voice = voices_[v];
-    voice.owner = nullptr;
-    ++voice.lending;
-    voice.retrying = false;
-    voice.lastUsed = clock_.elapsed();
+    if (v < 0 || v >= int(voices_.size()) || voices_[v].owner != &sound)
+        return;
     Silence(v);
-    ReleaseExtraVoice(v);
+    GiveBackExtraVoices();
 }
 
 void SoundEngine::ApplyVolume(Sound& sound)
 {
-    if (sound.voice_ >= 0 && voices_[sound.voice_].output)
-        voices_[sound.voice_].output->setVolume(sound.volume_ / 100.0f);
+    if (!IsPlaying(sound))
+        return;
+    if (sound.voice_ == kMusicVoice)
+        Mix_VolumeMusic(MixerVolume(sound.volume_));
+    else
+        Mix_Volume(ChannelOf(sound.voice_), MixerVolume(sound.volume_));
 }
 
-int SoundEngine::ChooseVoice(const QString& path, bool looping) const
+int SoundEngine::ChooseVoice(bool looping) const
 {
-    const auto isFree = [this](int v) { return voices_[v].owner == nullptr; };
-    const auto isEmpty = [this](int v) {
-        return !voices_[v].player || voices_[v].broken || voices_[v].loaded.isEmpty();
-    };
-    const bool warm = !warmPath_.isEmpty() && path == warmPath_;
-    // The voices this sound may take while they are free: the effect voices,
-    // but the warm one only for its own file.
-    const auto mayTake = [&](int v) { return v != kWarmVoice || warmPath_.isEmpty() || warm; };
-
-    if (looping && isFree(kMusicVoice))
+    if (looping && !IsBusy(kMusicVoice))
         return kMusicVoice;
-    if (warm && isFree(kWarmVoice))
-        return kWarmVoice;
-    for (int v = 1; v <= kEffectVoices; ++v) {
-        if (mayTake(v) && isFree(v) && !isEmpty(v) && voices_[v].loaded == path)
-            return v;
-    }
-    // Existing players first, then new ones: a player with no file yet.
-    for (int v = 1; v <= kEffectVoices; ++v) {
-        if (mayTake(v) && isFree(v) && voices_[v].player && isEmpty(v))
-            return v;
-    }
-    for (int v = 1; v <= kEffectVoices; ++v) {
-        if (mayTake(v) && isFree(v) && isEmpty(v))
-            return v;
-    }
+
     int best = -1;
     for (int v = 1; v <= kEffectVoices; ++v) {
-        if (mayTake(v) && isFree(v) && (best < 0 || voices_[v].lastUsed < voices_[best].lastUsed))
+        if (!IsBusy(v) && (best < 0 || voices_[v].lastUsed < voices_[best].lastUsed))
             best = v;
     }
     if (best >= 0)
         return best;
-    // The warm voice rather than cutting a sound short.
-    if (isFree(kWarmVoice))
-        return kWarmVoice;
 
     // Every voice is busy: take the one playing for longest, sparing looping
     // sounds while a one-shot sound can give way, and never a sound that a
     // wait is on.
     for (int v = 1; v < int(voices_.size()); ++v) {
         const Sound* owner = voices_[v].owner;
-        if (!owner || owner->IsAwaited())
+        if (!IsBusy(v) || owner->IsAwaited())
             continue;
         if (best < 0) {
             best = v;
@@ -268,217 +614,36 @@ int SoundEngine::ChooseVoice(const QString& path, bool looping) const
 
 int SoundEngine::LendExtraVoice()
 {
-    for (int v = kMaxPlayers; v < int(voices_.size()); ++v) {
-        if (!voices_[v].owner && !voices_[v].player)
+    for (int v = 1 + kEffectVoices; v < int(voices_.size()); ++v) {
+        if (!IsBusy(v))
             return v;
     }
+    if (int(voices_.size()) - 1 >= kMaxChannels) {
+        // Never seen: as many nested waits as channels. The oldest gives way.
+        int oldest = 1;
+        for (int v = 2; v < int(voices_.size()); ++v) {
+            if (voices_[v].startedAt < voices_[oldest].startedAt)
+                oldest = v;
+        }
+        return oldest;
+    }
     voices_.emplace_back();
+    mixer_->allocated = Mix_AllocateChannels(int(voices_.size()) - 1);
     return int(voices_.size()) - 1;
 }
 
-void SoundEngine::ReleaseExtraVoice(int v)
+void SoundEngine::GiveBackExtraVoices()
 {
-    if (v < kMaxPlayers)
-        return;
-    // Not from inside the player's own signal; only while it is still free.
-    const quint64 lending = voices_[v].lending;
-    QTimer::singleShot(0, this, [this, v, lending] {
-        if (v < int(voices_.size()) && !voices_[v].owner && voices_[v].lending == lending)
-            DeletePlayer(v);
-    });
-}
-
-bool SoundEngine::IsStarting(const QMediaPlayer* player)
-{
-    return player->playbackState() == QMediaPlayer::PlayingState
-        && player->mediaStatus() != QMediaPlayer::BufferedMedia;
-}
-
-void SoundEngine::Rewind(int v)
-{
-    // Qt seeks with the file's length as the end of the stretch to play. While
-    // GStreamer does not know that length (some MP3s until they have played
-    // once in full), a seek to 0 ends playback at once and any other seek
-    // misbehaves: load the file afresh instead. A seek to 0 from the middle of
-    // such a file can also end it at once, hence 1 ms.
-    QMediaPlayer* player = voices_[v].player;
-    if (player->duration() > 0)
-        player->setPosition(1);
-    else
-        Reload(v);
-}
-
-void SoundEngine::Reload(int v)
-{
-    // Qt ignores a source equal to the one it has: cleared first.
-    Voice& voice = voices_[v];
-    voice.player->setSource(QUrl());
-    voice.player->setSource(UrlOf(voice.loaded));
-}
-
-void SoundEngine::Silence(int v)
-{
-    Voice& voice = voices_[v];
-    // A broken player is never touched again: stopping it stalls.
-    if (!voice.player || voice.broken)
-        return;
-    if (voice.player->playbackState() != QMediaPlayer::PlayingState)
-        return;
-    if (IsStarting(voice.player)) {
-        // Stopping a pipeline on its way to playing can block for a second
-        // and spoil its next start: a new player is cheaper.
-        DeletePlayer(v);
-        return;
+    // Lent voices go from the top down once nothing plays on them.
+    int count = int(voices_.size());
+    while (count > 1 + kEffectVoices && !IsBusy(count - 1)) {
+        if (Sound* owner = voices_[count - 1].owner)
+            owner->voice_ = -1;
+        --count;
     }
-    // Paused at its start, ready to play again at once.
-    voice.player->pause();
-    Rewind(v);
-}
-
-void SoundEngine::CreatePlayer(int v)
-{
-    Voice& voice = voices_[v];
-    voice.player = new QMediaPlayer;
-    voice.output = new QAudioOutput(voice.player);
-    voice.player->setAudioOutput(voice.output);
-    voice.loaded.clear();
-    voice.broken = false;
-    voice.lastUsed = clock_.elapsed();
-
-    QMediaPlayer* player = voice.player;
-    // At the end of a file Qt reports StoppedState, then EndOfMedia.
-    connect(player, &QMediaPlayer::playbackStateChanged, this,
-            [this, v](QMediaPlayer::PlaybackState state) {
-                if (state == QMediaPlayer::StoppedState)
-                    Ended(v);
-            });
-    connect(player, &QMediaPlayer::mediaStatusChanged, this,
-            [this, v](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::EndOfMedia)
-                    Ended(v);
-                else if (status == QMediaPlayer::InvalidMedia)
-                    Fail(v);
-            });
-    connect(player, &QMediaPlayer::errorOccurred, this,
-            [this, v](QMediaPlayer::Error error) {
-                if (error != QMediaPlayer::NoError)
-                    Fail(v);
-            });
-}
-
-void SoundEngine::DeletePlayer(int v)
-{
-    Voice& voice = voices_[v];
-    if (voice.owner) {
-        voice.owner->playing_ = false;
-        voice.owner->voice_ = -1;
-        voice.owner = nullptr;
-    }
-    if (voice.player) {
-        // Deleting stops it, at once in every state (stop() can stall).
-        voice.player->disconnect(this);
-        delete voice.player; // also deletes its audio output
-    }
-    voice.player = nullptr;
-    voice.output = nullptr;
-    voice.loaded.clear();
-    voice.broken = false;
-    voice.retrying = false;
-    ++voice.lending;
-}
-
-void SoundEngine::DropBrokenPlayers()
-{
-    for (int v = 0; v < int(voices_.size()); ++v) {
-        if (voices_[v].broken)
-            DeletePlayer(v);
-    }
-}
-
-void SoundEngine::Ended(int v)
-{
-    Voice& voice = voices_[v];
-    if (!voice.owner || voice.retrying)
+    if (count == int(voices_.size()))
         return;
-    if (voice.player->position() < kFalseEndBeforeMs && voice.falseEnds < kFalseEndRetries) {
-        // A false end: start again, once out of the player's own signal.
-        ++voice.falseEnds;
-        voice.retrying = true;
-        const quint64 lending = voice.lending;
-        QTimer::singleShot(0, this, [this, v, lending] { StartAgain(v, lending); });
-        return;
-    }
-    Finish(v);
-}
-
-void SoundEngine::StartAgain(int v, quint64 lending)
-{
-    Voice& voice = voices_[v];
-    if (voice.lending != lending || !voice.retrying || !voice.owner || !voice.player)
-        return;
-    voice.retrying = false;
-    Sound* owner = voice.owner;
-    voice.owner = nullptr; // while the file loads
-    Reload(v);
-    voice.owner = owner;
-    voice.player->play();
-}
-
-void SoundEngine::Finish(int v)
-{
-    Voice& voice = voices_[v];
-    if (!voice.owner)
-        return;
-    voice.owner->playing_ = false;
-    voice.owner->voice_ = -1;
-    voice.owner = nullptr;
-    ++voice.lending;
-    voice.retrying = false;
-    voice.lastUsed = clock_.elapsed();
-    ReleaseExtraVoice(v);
-}
-
-void SoundEngine::Fail(int v)
-{
-    Finish(v);
-    Voice& voice = voices_[v];
-    if (voice.broken || !voice.player)
-        return;
-    voice.broken = true;
-    voice.loaded.clear();
-    // Not from inside the player's own signal.
-    QTimer::singleShot(0, this, [this] { DropBrokenPlayers(); });
-}
-
-void SoundEngine::CheckVoices()
-{
-    bool busy = false;
-    const qint64 now = clock_.elapsed();
-    for (int v = 0; v < int(voices_.size()); ++v) {
-        Voice& voice = voices_[v];
-        if (!voice.owner) {
-            if (v != kMusicVoice && v != kWarmVoice && voice.player && now - voice.lastUsed > kIdlePlayerMs)
-                DeletePlayer(v);
-            else if (voice.player && v != kMusicVoice && v != kWarmVoice)
-                busy = true; // keep watching, to let it go in time
-            continue;
-        }
-        busy = true;
-        if (voice.retrying)
-            continue;
-        if (!voice.player || voice.broken
-            || voice.player->playbackState() != QMediaPlayer::PlayingState) {
-            Finish(v);
-            continue;
-        }
-        const qint64 position = voice.player->position();
-        if (position != voice.lastPosition) {
-            voice.lastPosition = position;
-            voice.stillChecks = 0;
-        } else if (++voice.stillChecks >= kStallChecks) {
-            Fail(v);
-        }
-    }
-    if (!busy)
-        watch_.stop();
+    voices_.resize(count);
+    if (mixer_->open)
+        mixer_->allocated = Mix_AllocateChannels(count - 1);
 }

@@ -1,139 +1,144 @@
 #pragma once
-#include <QElapsedTimer>
-#include <QObject>
 #include <QString>
-#include <QTimer>
+#include <QtGlobal>
+
 #include <functional>
+#include <memory>
 #include <vector>
 
-class QAudioOutput;
-class QMediaPlayer;
 class Sound;
 
-// Plays Sound handles through a small pool of Qt media players ("voices"), so
-// that hundreds of loaded sounds cost no more than a handful of players.
+// What a sound did, as the mixer saw it.
+struct SoundEvent {
+    enum class Kind {
+        Played,  // Play or PlayLooping was called (on the caller's thread, at the call)
+        Started, // the mixer has mixed the sound's first samples
+        Ended,   // the sound is over: its last samples mixed, or stopped
+    };
+    Kind kind = Kind::Played;
+    QString path;
+    int voice = -1;        // 0 for the music voice, 1 and up for the effect voices
+    bool looping = false;
+    // Ended: stopped, or taken by another sound, before the end of its file.
+    bool cut = false;
+    // Where in the mixer's output the event falls, in milliseconds of sound
+    // mixed since the output was opened: a sound that starts at 100 and ends
+    // at 400 was heard for 300 ms. Played gives the position being mixed at
+    // the call.
+    double mixerMs = 0;
+    // std::chrono::steady_clock's time (nanoseconds since its epoch) when the
+    // event was told: for Started, when the mixer handed the buffer with the
+    // sound's first samples on to the output.
+    qint64 clockNs = 0;
+};
+
+// Plays Sound handles through one software mixer (SDL2_mixer, audio only:
+// Qt keeps the windows and the event loop). Every file is decoded once, at
+// its first play or at WarmUpNow, and kept decoded; a looping sound is
+// streamed from its file on the music voice.
 //
-// Voice 0 is kept for looping sounds (the background music); voices 1 to
-// kEffectVoices play the rest. Players are created on demand and kept: an idle
-// voice keeps the last file it played loaded, so that playing that file again
-// only restarts a ready pipeline instead of building one. Voice 1 is the warm
-// voice: once WarmUp names a file (the typing click), other files take it only
-// when no other voice is free, so that file always starts at once.
+// Voice 0 is the music voice: looping sounds (the background music) play
+// there when it is free. Voices 1 to kEffectVoices play the rest. A sound to
+// play gets, in this order:
+//  1. the voice it already holds (Play on a playing sound starts it again
+//     from its start; a looping sound asked to play goes on looping; a
+//     looping sound moves to the music voice when that is free);
+//  2. a looping sound: the music voice when it is free;
+//  3. a free effect voice, the one left unused longest first;
+//  4. when every effect voice is busy, the voice whose sound has played
+//     longest, one-shot sounds before looping ones: that sound ends (Ended,
+//     cut). A sound that a wait is on (Sound::IsAwaited) is never taken;
+//  5. when every busy sound is awaited, a further voice lent for this sound
+//     alone, given back once the sound is over.
 //
-// A sound to play gets, in this order:
-//  1. the voice it already holds (Play on a playing sound restarts it; a
-//     looping sound moves back to voice 0 when that is free);
-//  2. for a looping sound, voice 0 when it is free; for the warm file, the
-//     warm voice when it is free;
-//  3. a free voice that last played the same file;
-//  4. a free voice with no file loaded yet, or a new voice while there are
-//     fewer than kEffectVoices;
-//  5. the free voice left unused for longest (it loads the new file), then
-//     the warm voice;
-//  6. when every voice is busy, the voice whose sound has been playing for
-//     longest, one-shot sounds before looping ones: that sound stops and its
-//     IsPlaying turns false. A sound that a wait is on (Sound::IsAwaited) is
-//     never taken;
-//  7. when every busy sound is awaited, a further voice lent for this sound
-//     alone: its player goes once the sound ends.
-//
-// Ways around Qt 6.4's GStreamer player, all seen on this platform:
-//  - A player that reports an error is dropped (a failed pipeline stalls for
-//    a second on its next use), and so is a player stopped while it is still
-//    starting (stopping it then can stall too); a fresh one takes its place
-//    when needed.
-//  - A voice is never stop()ped: stop() seeks to 0, and some MP3 files (22
-//    kHz, 32 kb/s, over a second long) then end at once when played again.
-//    It is paused and rewound to 1 ms, or its file is loaded afresh while
-//    GStreamer does not know the file's length (Qt's seeks misbehave then).
-//  - Such files also end now and then at once, at position 0, when they start
-//    right after being loaded. That false end is not reported: the file is
-//    loaded again and played, up to kFalseEndRetries times.
-//
-// Playback news (end of file, errors) comes through Qt signals: the event loop
-// must run, blocking between events (a loop of processEvents() and sleeps gets
-// the players' news most of a second late), for IsPlaying to turn false.
-class SoundEngine : public QObject {
+// Whether a sound still plays is read from the mixer itself: IsPlaying needs
+// no event loop. With no sound device or server, the engine plays through
+// SDL's dummy output, which takes the real time of every sound, so that
+// waits end as they would with sound. The output used is said once in the
+// log. Everything here runs on the main thread; only the observer is called
+// from the mixer's own thread.
+class SoundEngine {
 public:
+    static constexpr int kMusicVoice = 0;
     static constexpr int kEffectVoices = 4;
-    static constexpr int kMaxPlayers = 1 + kEffectVoices;
-    static constexpr int kFalseEndRetries = 2;
+    // The mixer's output: mono (every sound of the game is), 44.1 kHz, and a
+    // buffer of 512 frames (11.6 ms), so that a sound is heard at once.
+    static constexpr int kFrequency = 44100;
+    static constexpr int kBufferFrames = 512;
 
     static SoundEngine& Instance();
 
-    // Gets the warm voice's player ready so that the first sound starts as
-    // quickly as the later ones: creates it and, when a path is given, loads
-    // that file (which also loads its decoders), ready to be played, and keeps
-    // it loaded from then on. WarmUp returns at once and does the work from
-    // the event loop; WarmUpNow does it at once (about a tenth of a second:
-    // call it once the window has painted, before the first sound).
+    SoundEngine(const SoundEngine&) = delete;
+    SoundEngine& operator=(const SoundEngine&) = delete;
+
+    // Opens the output and, when a path is given, decodes that file, so that
+    // the first sound starts as quickly as the later ones. WarmUp returns at
+    // once and does the work from the event loop; WarmUpNow does it at once
+    // (call it once the window has painted, before the first sound).
     void WarmUp(const QString& path = QString());
     void WarmUpNow(const QString& path = QString());
 
-    // Stops every sound and deletes every player. Call it before the
-    // application object is destroyed; calling it again does nothing. Sounds
-    // played afterwards get new players.
+    // Stops every sound, forgets every decoded file and closes the output.
+    // Call it before the application object is destroyed; calling it again
+    // does nothing. A sound played afterwards opens the output again.
     void Shutdown();
 
     // Stops every playing sound (run when the program starts to quit).
     void StopAll();
 
-    // For tests and benchmarks: how many players exist, the voice a sound is
-    // playing on (-1 when idle), and the player behind a voice (nullptr when
-    // that voice has none).
-    int PlayerCount() const;
-    // For tests: told of every sound that starts to play (its file, and
-    // whether it loops); an empty function tells nobody.
-    void SetPlayObserverForTests(std::function<void(const QString& path, bool looping)> observer);
+    // The output in use ("pulseaudio", "alsa", "dummy"...); empty while none
+    // is open.
+    QString Output() const;
+    bool IsOpen() const;
+    // How many files are held decoded (the streamed music not counted).
+    int DecodedCount() const;
+    bool IsDecoded(const QString& path) const;
+    // The voice a sound is playing on; -1 when it is idle.
     int VoiceOf(const Sound& sound) const;
-    const QMediaPlayer* VoicePlayer(int voice) const;
+    // How many effect voices exist now: kEffectVoices, more while voices are
+    // lent.
+    int EffectVoiceCount() const;
+    // The level a voice mixes at, on the mixer's scale (0-128); -1 when the
+    // output is not open.
+    int MixerVolumeOf(int voice) const;
+
+    // Decodes a file as Play does, without playing or keeping it: its length
+    // in milliseconds, or -1 when it does not decode. Opens the output.
+    double DecodedLengthMs(const QString& path);
+
+    // Told of every SoundEvent: Played on the thread that called Play, Started
+    // and Ended mostly on the mixer's thread while it mixes (keep it short, and
+    // thread-safe; it must not call the engine). An empty function tells
+    // nobody. For tests and the benchmark.
+    using Observer = std::function<void(const SoundEvent&)>;
+    void SetObserver(Observer observer);
+
+    // What the mixer's own thread reads (defined in SoundEngine.cpp).
+    struct Mixer;
 
 private:
     friend class Sound;
-
-    struct Voice {
-        QMediaPlayer* player = nullptr;
-        QAudioOutput* output = nullptr;
-        Sound* owner = nullptr;    // the sound playing on this voice
-        QString loaded;            // the file set as the player's source
-        quint64 lending = 0;       // counts the changes of owner
-        qint64 startedAt = 0;      // when the current sound started (ms)
-        qint64 lastUsed = 0;       // when the voice was last taken or freed (ms)
-        bool broken = false;       // reported an error: drop the player
-        int falseEnds = 0;         // false ends since the sound started
-        bool retrying = false;     // a false end's new start is on its way
-        qint64 lastPosition = -1;  // position seen by the last check
-        int stillChecks = 0;       // checks in a row that saw no progress
-    };
+    struct Voice;
 
     SoundEngine();
+    ~SoundEngine();
 
     void Play(Sound& sound, bool looping);
     void Stop(Sound& sound);
     void ApplyVolume(Sound& sound);
+    bool IsPlaying(const Sound& sound) const;
 
+    bool Open();
     // The voice for a sound to play; -1 when every voice is busy with an
     // awaited sound.
-    int ChooseVoice(const QString& path, bool looping) const;
+    int ChooseVoice(bool looping) const;
     int LendExtraVoice();
-    // A lent voice's player goes once its sound is over.
-    void ReleaseExtraVoice(int voice);
-    static bool IsStarting(const QMediaPlayer* player);
-    void Rewind(int voice);
-    void Reload(int voice);
+    void GiveBackExtraVoices();
+    bool IsBusy(int voice) const;
+    // Ends what plays on a voice, telling the observer (cut) and the owner.
     void Silence(int voice);
-    void CreatePlayer(int voice);
-    void DeletePlayer(int voice);
-    void DropBrokenPlayers();
-    void Ended(int voice);
-    void StartAgain(int voice, quint64 lending);
-    void Finish(int voice);
-    void Fail(int voice);
-    void CheckVoices();
 
+    std::unique_ptr<Mixer> mixer_;
     std::vector<Voice> voices_;
-    QString warmPath_;
-    std::function<void(const QString&, bool)> playObserver_;
-    QElapsedTimer clock_;
-    QTimer watch_; // checks the busy voices while any sound plays
+    qint64 useCounter_ = 0;
 };

@@ -242,9 +242,8 @@ void TapelounetApp::Event_Open()
     // 32, 33, 34.
     GameStarted = 0;
     MWInstance()->Show();
-    // What the child sees first is painted before the sound engine's first
-    // player is made (a tenth of a second), and that is ready before the
-    // opening's first click.
+    // What the child sees first is painted before the sound output is opened
+    // and the click decoded, which are ready before the opening's first click.
     WaitUntilShown(MWInstance(), 30);
     SoundEngine::Instance().WarmUpNow(ClickPath());
     if (OpeningSequenceForTests())

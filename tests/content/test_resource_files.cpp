@@ -1,8 +1,10 @@
 // The committed resource files: resources/ holds exactly the files of the
-// manifest, every catalogue file is among them, each picture loads and each
-// sound and the movie decode with a plausible duration.
+// manifest, every catalogue file is among them, each picture loads, each
+// sound decodes through the game's own sound engine and the movie through
+// its player's media stack, with a plausible duration.
 #include "content/ResourceCatalogue.h"
 #include "platform/Picture.h"
+#include "platform/SoundEngine.h"
 
 #include <QAudioOutput>
 #include <QDir>
@@ -68,9 +70,9 @@ struct Decoded {
 
 enum class Until { End, Duration };
 
-// Plays a file (muted) in a real media player, either to its end or until its
-// duration is known (and, for a movie, its first frame shown). A player is
-// never destroyed in the middle of playback: GStreamer can stall there.
+// Plays the movie (muted) in a real media player until its duration is known
+// and its first frame shown. A player is never destroyed in the middle of
+// playback: GStreamer can stall there.
 Decoded Decode(const QString& path, Until until, bool wantVideo = false)
 {
     Decoded result;
@@ -153,19 +155,12 @@ QStringList FilesOf(Group group)
     return files;
 }
 
-// Plays every file of one slice of a group to its end; slices let the test
-// runner play several at once.
-void ExpectSliceDecodes(Group group, int slice, int slices)
+// The length of a sound as the game's mixer decodes it; negative when it
+// does not decode.
+double DecodedMs(const QString& fileName)
 {
-    QStringList files = FilesOf(group);
-    files.removeAll(QStringLiteral("ClavierTempere.mp3")); // 41 s: its length is checked on its own
-    for (int i = slice; i < files.size(); i += slices) {
-        const Decoded d = Decode(kSourceResources + "/" + files[i], Until::End);
-        EXPECT_TRUE(d.ok && d.reachedEnd) << files[i].toStdString() << " " << d.error.toStdString();
-    }
+    return SoundEngine::Instance().DecodedLengthMs(kSourceResources + "/" + fileName);
 }
-
-constexpr int kSlices = 4;
 
 } // namespace
 
@@ -219,36 +214,29 @@ TEST(ResourceFiles, GroupsHaveTheirCounts)
     EXPECT_EQ(FilesOf(Group::Recording).size(), 93);
 }
 
-class SoundSlice : public ::testing::TestWithParam<std::tuple<Group, int>> {};
-
-std::string SliceName(const ::testing::TestParamInfo<std::tuple<Group, int>>& info)
+TEST(ResourceFiles, EverySoundDecodesInTheGamesMixer)
 {
-    static const char* const names[] = {"Pictures", "PromptsAndEffects", "Characters", "Recordings"};
-    return std::string(names[int(std::get<0>(info.param))]) + "_" + std::to_string(std::get<1>(info.param));
+    for (const Group group : {Group::PromptOrEffect, Group::Character, Group::Recording}) {
+        for (const QString& file : FilesOf(group)) {
+            const double ms = DecodedMs(file);
+            EXPECT_GT(ms, 10) << file.toStdString(); // not empty, not a broken stub
+            if (file != QStringLiteral("ClavierTempere.mp3"))
+                EXPECT_LT(ms, 15000) << file.toStdString();
+        }
+    }
+    SoundEngine::Instance().Shutdown();
 }
-
-TEST_P(SoundSlice, PlaysToItsEnd)
-{
-    ExpectSliceDecodes(std::get<0>(GetParam()), std::get<1>(GetParam()), kSlices);
-}
-
-INSTANTIATE_TEST_SUITE_P(ResourceFiles, SoundSlice,
-                         ::testing::Combine(::testing::Values(Group::PromptOrEffect, Group::Character,
-                                                              Group::Recording),
-                                            ::testing::Range(0, kSlices)),
-                         SliceName);
 
 TEST(ResourceFiles, EffectsHaveTheirLengths)
 {
-    const Decoded tick = Decode(kSourceResources + "/click.mp3", Until::End);
-    ASSERT_TRUE(tick.ok);
-    EXPECT_LE(tick.durationMs, 60); // the opening waits for it once per character
-    const Decoded clap = Decode(kSourceResources + "/applause.wav", Until::Duration);
-    EXPECT_GE(clap.durationMs, 3000);
-    EXPECT_LE(clap.durationMs, 4100);
-    const Decoded music = Decode(kSourceResources + "/ClavierTempere.mp3", Until::Duration);
-    EXPECT_GE(music.durationMs, 30000);
-    EXPECT_LE(music.durationMs, 61000);
+    EXPECT_LE(DecodedMs("click.mp3"), 60); // the opening waits for it once per character
+    const double clap = DecodedMs("applause.wav");
+    EXPECT_GE(clap, 3000);
+    EXPECT_LE(clap, 4100);
+    const double music = DecodedMs("ClavierTempere.mp3");
+    EXPECT_GE(music, 30000);
+    EXPECT_LE(music, 61000);
+    SoundEngine::Instance().Shutdown();
 }
 
 TEST(ResourceFiles, MovieDecodesAt768By576)

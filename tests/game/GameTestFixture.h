@@ -47,8 +47,12 @@ protected:
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         resourcecatalogue::ResetForTests();
         SoundEngine::Instance().Shutdown();
-        SoundEngine::Instance().SetPlayObserverForTests(
-            [this](const QString& path, bool) { played << QFileInfo(path).fileName(); });
+        // Told on the main thread, at the call (the mixer's own events come
+        // from its thread and are not kept here).
+        SoundEngine::Instance().SetObserver([this](const SoundEvent& event) {
+            if (event.kind == SoundEvent::Kind::Played)
+                played << QFileInfo(event.path).fileName();
+        });
         InstallAppObject(std::make_unique<App>());
         LocatePreferenceFile(*TheApp());
         MainWindowModelHook() = []() -> MainWindowModel* { return MWInstance(); };
@@ -70,7 +74,7 @@ protected:
 
     void TearDown() override
     {
-        SoundEngine::Instance().SetPlayObserverForTests({});
+        SoundEngine::Instance().SetObserver({});
         SoundEngine::Instance().Shutdown();
         ResetQuittingForTests();
     }

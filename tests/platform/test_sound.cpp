@@ -1,51 +1,61 @@
+// Sounds played for real through the mixer (the dummy output, as the test
+// main selects it), observed as the engine tells them: which sound started
+// and ended, when in the mixer's output, and on which voice.
+#include "platform/Dictionary.h"
 #include "platform/Quit.h"
 #include "platform/Sound.h"
 #include "platform/SoundEngine.h"
 #include "platform/Wait.h"
-#include "platform/Dictionary.h"
+#include "support/SoundRecorder.h"
 #include "support/TestSupport.h"
 
-#include <QAudioOutput>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QMediaPlayer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
+
+using Kind = SoundEvent::Kind;
+using testsupport::FileNameOf;
+using testsupport::SoundRecorder;
 
 // Generous deadlines: they only bound a failing test, a passing one returns
 // as soon as the condition holds.
 constexpr int kDeadlineMs = 5000;
 
-// Waits run a blocking event loop. (QTest::qWaitFor polls without blocking,
-// and with it the media players' news arrives most of a second late.)
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kDeadlineMs)
+// The fixtures' lengths in the mixer's output (ms).
+constexpr double kBeepWavMs = 300;
+constexpr double kLongMp3Ms = 3000;
+// One buffer of the mixer: starts and ends fall on buffer boundaries.
+constexpr double kBufferMs = 1000.0 * SoundEngine::kBufferFrames / SoundEngine::kFrequency;
+
+// Waits without running any event loop: the mixer alone must end the sound.
+bool SleepUntil(const std::function<bool()>& condition, int timeoutMs = kDeadlineMs)
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
         if (timer.elapsed() >= timeoutMs)
             return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
 }
 
-void Spin(int ms)
+void Sleep(int ms)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 SoundRef OpenFixture(const char* name)
@@ -55,17 +65,30 @@ SoundRef OpenFixture(const char* name)
     return sound;
 }
 
-// Every test starts and ends with an empty pool, so that player counts and
-// voice numbers do not depend on the tests run before.
+// Every test starts and ends with the output closed, so that voices and
+// decoded files do not depend on the tests run before.
 class SoundTest : public ::testing::Test {
 protected:
-    void SetUp() override { SoundEngine::Instance().Shutdown(); }
+    void SetUp() override { Engine().Shutdown(); }
     void TearDown() override
     {
         ResetQuittingForTests();
-        SoundEngine::Instance().Shutdown();
+        Engine().Shutdown();
     }
     static SoundEngine& Engine() { return SoundEngine::Instance(); }
+
+    // The Started and Ended events of one sound, by file name, in order.
+    std::vector<SoundEvent> Heard(const QString& fileName) const
+    {
+        std::vector<SoundEvent> heard;
+        for (const SoundEvent& event : recorder.Events()) {
+            if (event.kind != Kind::Played && FileNameOf(event) == fileName)
+                heard.push_back(event);
+        }
+        return heard;
+    }
+
+    SoundRecorder recorder;
 };
 
 TEST_F(SoundTest, OpenGivesNothingForAMissingOrUnusablePath)
@@ -86,180 +109,172 @@ TEST_F(SoundTest, OpenGivesNothingForAMissingOrUnusablePath)
     EXPECT_EQ(sound->Path(), path);
     EXPECT_FALSE(sound->IsPlaying());
     EXPECT_EQ(sound->Volume(), 100);
-    // Opening decodes nothing and makes no player.
-    EXPECT_EQ(Engine().PlayerCount(), 0);
+    // Opening decodes nothing and opens no output.
+    EXPECT_FALSE(Engine().IsOpen());
+    EXPECT_EQ(Engine().DecodedCount(), 0);
 }
 
-TEST_F(SoundTest, PlaysAnMp3AndAWavToTheirEnd)
+TEST_F(SoundTest, PlaysAnMp3AndAWavToTheirEndWithoutAnEventLoop)
 {
-    for (const char* name : {"beep.mp3", "beep.wav"}) {
-        SCOPED_TRACE(name);
-        auto sound = OpenFixture(name);
-        ASSERT_NE(sound, nullptr);
+    const struct {
+        const char* name;
+        double lengthMs; // decoded: the MP3 without its encoder's delay and padding
+    } cases[] = {{"beep.mp3", 342}, {"beep.wav", kBeepWavMs}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(Engine().DecodedLengthMs(testsupport::FixturePath(c.name)), c.lengthMs, 1);
+        recorder.Clear();
+        auto sound = OpenFixture(c.name);
         QElapsedTimer timer;
         timer.start();
         sound->Play();
         EXPECT_TRUE(sound->IsPlaying());
         EXPECT_GE(Engine().VoiceOf(*sound), 1);
-        ASSERT_TRUE(WaitUntil([&] { return !sound->IsPlaying(); }));
-        // The files last 0.3 s: an end reported much sooner is a false end.
-        EXPECT_GE(timer.elapsed(), 200);
+        ASSERT_TRUE(SleepUntil([&] { return !sound->IsPlaying(); }));
+        // In real time, also through the dummy output.
+        EXPECT_GE(timer.elapsed(), c.lengthMs - 2 * kBufferMs);
         EXPECT_EQ(Engine().VoiceOf(*sound), -1);
+
+        const auto heard = Heard(QString::fromLatin1(c.name));
+        ASSERT_EQ(heard.size(), 2u);
+        EXPECT_EQ(heard[0].kind, Kind::Started);
+        EXPECT_EQ(heard[1].kind, Kind::Ended);
+        EXPECT_FALSE(heard[1].cut);
+        EXPECT_EQ(heard[0].voice, heard[1].voice);
+        EXPECT_NEAR(heard[1].mixerMs - heard[0].mixerMs, c.lengthMs, 1);
+    }
+    EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
+}
+
+TEST_F(SoundTest, EveryPlayIsFollowedByItsStartOnItsVoice)
+{
+    auto sound = OpenFixture("beep.wav");
+    Engine().WarmUpNow(sound->Path()); // decoded: the time of a Play is the mixer's alone
+    for (int i = 0; i < 10; ++i) {
+        recorder.Clear();
+        sound->Play();
+        ASSERT_TRUE(SleepUntil([&] { return !sound->IsPlaying(); }));
+        const auto played = recorder.Events(Kind::Played);
+        const auto started = recorder.Events(Kind::Started);
+        ASSERT_EQ(played.size(), 1u);
+        ASSERT_EQ(started.size(), 1u);
+        // (How soon is the benchmark's to tell: this machine may be busy.)
+        EXPECT_GE(started[0].mixerMs, played[0].mixerMs);
+        EXPECT_GE(started[0].clockNs, played[0].clockNs);
+        EXPECT_EQ(started[0].voice, played[0].voice);
     }
 }
 
-TEST_F(SoundTest, StopEndsPlaybackAndFreesTheVoice)
+TEST_F(SoundTest, StopEndsPlaybackAtOnceAndPlayStartsAgainFromTheStart)
 {
     auto sound = OpenFixture("long.mp3");
     sound->Play();
     const int voice = Engine().VoiceOf(*sound);
-    ASSERT_GE(voice, 0);
-    const QMediaPlayer* player = Engine().VoicePlayer(voice);
-    ASSERT_TRUE(WaitUntil([&] { return player->position() >= 500; }));
-    ASSERT_TRUE(sound->IsPlaying());
-
+    ASSERT_GE(voice, 1);
+    Sleep(300);
     sound->Stop();
     EXPECT_FALSE(sound->IsPlaying());
     EXPECT_EQ(Engine().VoiceOf(*sound), -1);
-    EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
-    // Nothing left in the pipeline turns it back on.
-    Spin(200);
+    Sleep(100);
     EXPECT_FALSE(sound->IsPlaying());
     sound->Stop(); // stopping an idle sound is harmless
-    EXPECT_FALSE(sound->IsPlaying());
 
-    // Played again on its stopped voice, from the start, and it plays on
-    // (some MP3s, this one included, end at once when replayed from a plain
-    // QMediaPlayer::stop()).
+    auto heard = Heard("long.mp3");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_TRUE(heard[1].kind == Kind::Ended && heard[1].cut);
+    EXPECT_GT(heard[1].mixerMs - heard[0].mixerMs, 0);
+    EXPECT_LT(heard[1].mixerMs - heard[0].mixerMs, kLongMp3Ms);
+
+    // Again, and a Play while it plays starts it over: the first run is cut,
+    // the second is heard whole.
+    recorder.Clear();
     sound->Play();
-    EXPECT_EQ(Engine().VoiceOf(*sound), voice);
-    EXPECT_EQ(Engine().VoicePlayer(voice), player);
-    EXPECT_LT(player->position(), 300);
-    Spin(300);
-    EXPECT_TRUE(sound->IsPlaying());
-    sound->Stop();
+    const int again = Engine().VoiceOf(*sound);
+    EXPECT_NE(again, voice); // the voice left unused longest
+    Sleep(200);
+    sound->Play();
+    EXPECT_EQ(Engine().VoiceOf(*sound), again);
+    ASSERT_TRUE(SleepUntil([&] { return !sound->IsPlaying(); }));
+    heard = Heard("long.mp3");
+    ASSERT_EQ(heard.size(), 4u);
+    EXPECT_TRUE(heard[1].cut);
+    EXPECT_EQ(heard[2].kind, Kind::Started);
+    EXPECT_FALSE(heard[3].cut);
+    EXPECT_NEAR(heard[3].mixerMs - heard[2].mixerMs, kLongMp3Ms, 60);
 }
 
-TEST_F(SoundTest, StopRightAfterPlayNeitherStallsNorSpoilsTheNextPlay)
+TEST_F(SoundTest, LoopingPlaysOnTheMusicVoiceUntilStopped)
 {
-    auto sound = OpenFixture("long.mp3");
-    // A new pipeline takes some 10 to 20 ms to start: stop it on the way.
-    for (int delayMs = 0; delayMs <= 24; delayMs += 2) {
-        SCOPED_TRACE(delayMs);
-        sound->Play();
-        if (delayMs > 0)
-            Spin(delayMs);
-        QElapsedTimer timer;
-        timer.start();
-        sound->Stop();
-        // A stalled pipeline blocks for a second here.
-        EXPECT_LT(timer.elapsed(), 300);
-        EXPECT_FALSE(sound->IsPlaying());
-        sound->Play();
-        Spin(100);
-        EXPECT_TRUE(sound->IsPlaying());
-        sound->Stop();
-    }
-    EXPECT_LE(Engine().PlayerCount(), SoundEngine::kMaxPlayers);
-}
-
-TEST_F(SoundTest, PlayAgainRestartsFromTheStartOnTheSameVoice)
-{
-    // long.mp3 does not tell its length before it has played in full (Qt's
-    // seeks then misbehave); the WAV does.
-    const struct {
-        const char* name;
-        int restartAtMs; // position at the second Play
-        int stillPlayingMs; // after it, past the end of the first run
-    } cases[] = {{"long.mp3", 500, 300}, {"beep.wav", 150, 200}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto sound = OpenFixture(c.name);
-        sound->Play();
-        const int voice = Engine().VoiceOf(*sound);
-        ASSERT_GE(voice, 0);
-        const QMediaPlayer* player = Engine().VoicePlayer(voice);
-        ASSERT_TRUE(WaitUntil([&] { return player->position() >= c.restartAtMs; }));
-        ASSERT_TRUE(sound->IsPlaying());
-
-        sound->Play();
-        EXPECT_TRUE(sound->IsPlaying());
-        EXPECT_EQ(Engine().VoiceOf(*sound), voice);
-        EXPECT_LT(player->position(), c.restartAtMs / 2);
-        Spin(c.stillPlayingMs);
-        EXPECT_TRUE(sound->IsPlaying());
-        sound->Stop();
-    }
-}
-
-TEST_F(SoundTest, ReplayingAFinishedFileReusesItsVoice)
-{
-    auto first = OpenFixture("beep.mp3");
-    auto second = OpenFixture("beep.mp3"); // another handle on the same file
-    first->Play();
-    const int voice = Engine().VoiceOf(*first);
-    ASSERT_TRUE(WaitUntil([&] { return !first->IsPlaying(); }));
-
-    second->Play();
-    EXPECT_EQ(Engine().VoiceOf(*second), voice);
-    EXPECT_EQ(Engine().PlayerCount(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return !second->IsPlaying(); }));
-}
-
-TEST_F(SoundTest, LoopingPlaysPastTheEndUntilStopped)
-{
-    auto sound = OpenFixture("beep.mp3");
+    auto sound = OpenFixture("beep.wav"); // 0.3 s
     sound->PlayLooping();
-    EXPECT_EQ(Engine().VoiceOf(*sound), 0); // the voice kept for music
-    Spin(1000); // over three times the file's length
+    EXPECT_EQ(Engine().VoiceOf(*sound), SoundEngine::kMusicVoice);
+    Sleep(1000); // over three times the file's length
     EXPECT_TRUE(sound->IsPlaying());
+    // Asked to play while it loops, it goes on looping.
+    sound->Play();
+    Sleep(400);
+    EXPECT_TRUE(sound->IsPlaying());
+    EXPECT_EQ(Engine().VoiceOf(*sound), SoundEngine::kMusicVoice);
     sound->Stop();
     EXPECT_FALSE(sound->IsPlaying());
+    auto heard = Heard("beep.wav");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_TRUE(heard[0].looping);
+    EXPECT_GT(heard[1].mixerMs - heard[0].mixerMs, 2 * kBeepWavMs); // past its end, twice
 
     // Played once again, it ends at the end of the file.
     sound->Play();
-    ASSERT_TRUE(WaitUntil([&] { return !sound->IsPlaying(); }));
+    EXPECT_GE(Engine().VoiceOf(*sound), 1);
+    ASSERT_TRUE(SleepUntil([&] { return !sound->IsPlaying(); }));
+
+    // Played, then looped (the music switch): it moves to the music voice.
+    sound->Play();
+    sound->PlayLooping();
+    EXPECT_EQ(Engine().VoiceOf(*sound), SoundEngine::kMusicVoice);
+    sound->Stop();
 }
 
-TEST_F(SoundTest, FilesThatCannotPlayEndQuicklyAndLeaveThePoolUsable)
+TEST_F(SoundTest, FilesThatDoNotDecodeNeverPlayAndLeaveTheEngineUsable)
+{
+    auto broken = OpenFixture("broken.mp3"); // a text file
+    ASSERT_NE(broken, nullptr);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        broken->Play();
+        EXPECT_FALSE(broken->IsPlaying());
+        broken->PlayLooping();
+        EXPECT_FALSE(broken->IsPlaying());
+        EXPECT_EQ(Engine().VoiceOf(*broken), -1);
+    }
+    WaitWhilePlaying(broken); // returns at once
+
+    auto good = OpenFixture("beep.wav");
+    good->Play();
+    EXPECT_TRUE(good->IsPlaying());
+    ASSERT_TRUE(SleepUntil([&] { return !good->IsPlaying(); }));
+    EXPECT_TRUE(Heard("broken.mp3").empty());
+    EXPECT_EQ(Heard("beep.wav").size(), 2u);
+}
+
+TEST_F(SoundTest, EachFileIsDecodedOnceAndPlaysFromMemory)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString deleted = dir.filePath("deleted.mp3");
-    ASSERT_TRUE(QFile::copy(testsupport::FixturePath("beep.mp3"), deleted));
-    auto gone = Sound::Open(deleted);
-    ASSERT_NE(gone, nullptr);
-    // Played once so that a voice holds the file, then deleted.
-    gone->Play();
-    ASSERT_TRUE(WaitUntil([&] { return !gone->IsPlaying(); }));
-    ASSERT_TRUE(QFile::remove(deleted));
-
-    auto broken = OpenFixture("broken.mp3"); // a text file
-    ASSERT_NE(broken, nullptr);
-
-    for (const SoundRef& sound : {broken, gone}) {
-        SCOPED_TRACE(sound->Path().toStdString());
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            sound->Play();
-            EXPECT_TRUE(WaitUntil([&] { return !sound->IsPlaying(); }, 2000));
-            EXPECT_EQ(Engine().VoiceOf(*sound), -1);
-        }
-    }
-
-    // A failed player is not handed out again as it is.
-    Spin(50);
-    auto good = OpenFixture("beep.mp3");
-    QElapsedTimer timer;
-    timer.start();
-    good->Play();
-    EXPECT_LT(timer.elapsed(), 500);
-    EXPECT_TRUE(good->IsPlaying());
-    ASSERT_TRUE(WaitUntil([&] { return !good->IsPlaying(); }));
-    EXPECT_GE(timer.elapsed(), 200);
-    EXPECT_LE(Engine().PlayerCount(), SoundEngine::kMaxPlayers);
+    const QString path = dir.filePath("copy.wav");
+    ASSERT_TRUE(QFile::copy(testsupport::FixturePath("beep.wav"), path));
+    auto first = Sound::Open(path);
+    auto second = Sound::Open(path); // another handle on the same file
+    first->Play();
+    second->Play();
+    EXPECT_EQ(Engine().DecodedCount(), 1);
+    // Gone from the disk, it still plays: nothing a child hears is lost.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(SleepUntil([&] { return !first->IsPlaying() && !second->IsPlaying(); }));
+    first->Play();
+    EXPECT_TRUE(first->IsPlaying());
+    first->Stop();
 }
 
-TEST_F(SoundTest, VolumeIsClampedSharedAndAppliedToThePlayingVoice)
+TEST_F(SoundTest, VolumeIsClampedSharedAndMappedOntoTheMixer)
 {
     auto sound = OpenFixture("long.mp3");
     const struct {
@@ -275,104 +290,73 @@ TEST_F(SoundTest, VolumeIsClampedSharedAndAppliedToThePlayingVoice)
     other->SetVolume(30);
     EXPECT_EQ(sound->Volume(), 30);
 
+    const struct {
+        int volume;
+        int mixer; // on the mixer's 0-128 scale
+    } levels[] = {{0, 0}, {25, 32}, {30, 38}, {40, 51}, {80, 102}, {100, 128}};
     sound->Play();
     const int voice = Engine().VoiceOf(*sound);
-    const auto voiceVolume = [&] { return Engine().VoicePlayer(voice)->audioOutput()->volume(); };
-    EXPECT_FLOAT_EQ(voiceVolume(), 0.30f);
-    other->SetVolume(80);
-    EXPECT_FLOAT_EQ(voiceVolume(), 0.80f);
-    ASSERT_TRUE(WaitUntil([&] { return Engine().VoicePlayer(voice)->position() > 50; }));
+    for (const auto& l : levels) {
+        sound->SetVolume(l.volume); // applies at once to the playing sound
+        EXPECT_EQ(Engine().MixerVolumeOf(voice), l.mixer) << l.volume;
+    }
     sound->Stop();
 
-    // A voice lent to another sound takes that sound's volume.
-    auto quiet = OpenFixture("long.mp3");
+    // The music voice too, and a voice taken by another sound takes its volume.
+    sound->SetVolume(40);
+    sound->PlayLooping();
+    EXPECT_EQ(Engine().MixerVolumeOf(SoundEngine::kMusicVoice), 51);
+    auto quiet = OpenFixture("beep.wav");
     quiet->SetVolume(10);
     quiet->Play();
-    EXPECT_EQ(Engine().VoiceOf(*quiet), voice);
-    EXPECT_FLOAT_EQ(voiceVolume(), 0.10f);
-    quiet->Stop();
-}
-
-TEST_F(SoundTest, ManySoundsShareAFewPlayers)
-{
-    const char* files[] = {"beep.mp3", "beep.wav", "long.mp3"};
-    std::vector<SoundRef> sounds;
-    for (int i = 0; i < 250; ++i)
-        sounds.push_back(OpenFixture(files[i % 3]));
-    EXPECT_EQ(Engine().PlayerCount(), 0);
-
-    // More sounds at once than there are voices: the oldest give theirs up.
-    const int played = SoundEngine::kEffectVoices + 3;
-    for (int i = 0; i < played; ++i) {
-        sounds[3 * i + 2]->Play(); // long.mp3 handles: all still playing
-        Spin(5);
-    }
-    EXPECT_LE(Engine().PlayerCount(), SoundEngine::kMaxPlayers);
-
-    std::set<int> voices;
-    int playing = 0;
-    for (int i = 0; i < played; ++i) {
-        const Sound& sound = *sounds[3 * i + 2];
-        const int voice = Engine().VoiceOf(sound);
-        if (i < played - SoundEngine::kEffectVoices) {
-            EXPECT_FALSE(sound.IsPlaying()) << i;
-            EXPECT_EQ(voice, -1) << i;
-        } else {
-            EXPECT_TRUE(sound.IsPlaying()) << i;
-            EXPECT_GE(voice, 1) << i;
-            voices.insert(voice);
-        }
-        playing += sound.IsPlaying();
-    }
-    EXPECT_EQ(playing, SoundEngine::kEffectVoices);
-    EXPECT_EQ(int(voices.size()), SoundEngine::kEffectVoices);
-
-    // A sound taken from stays quiet while the others play on.
-    Spin(100);
-    EXPECT_FALSE(sounds[2]->IsPlaying());
+    EXPECT_EQ(Engine().MixerVolumeOf(Engine().VoiceOf(*quiet)), 13);
     Engine().StopAll();
-    for (const auto& sound : sounds)
-        EXPECT_FALSE(sound->IsPlaying());
 }
 
-TEST_F(SoundTest, LoopingMusicKeepsItsVoiceWhileEffectsPlay)
+TEST_F(SoundTest, MoreSoundsThanVoicesCutTheOldestAndSpareTheMusic)
 {
     auto music = OpenFixture("long.mp3");
     music->PlayLooping();
-    std::vector<SoundRef> effects;
-    for (int i = 0; i < SoundEngine::kEffectVoices + 2; ++i) {
-        effects.push_back(OpenFixture("long.mp3"));
-        effects.back()->Play();
-    }
-    EXPECT_TRUE(music->IsPlaying());
-    EXPECT_EQ(Engine().VoiceOf(*music), 0);
-    Engine().StopAll();
-}
-
-TEST_F(SoundTest, DestroyingAPlayingSoundFreesItsVoice)
-{
-    // Every voice busy; one of the sounds goes away.
     std::vector<SoundRef> sounds;
-    for (int i = 0; i < SoundEngine::kEffectVoices; ++i) {
+    const int played = SoundEngine::kEffectVoices + 3;
+    for (int i = 0; i < played; ++i) {
         sounds.push_back(OpenFixture("long.mp3"));
         sounds.back()->Play();
+        Sleep(15);
     }
-    const int freed = Engine().VoiceOf(*sounds[1]);
-    ASSERT_GE(freed, 1);
-    sounds.erase(sounds.begin() + 1);
+    std::set<int> voices;
+    for (int i = 0; i < played; ++i) {
+        const Sound& sound = *sounds[i];
+        if (i < played - SoundEngine::kEffectVoices) {
+            EXPECT_FALSE(sound.IsPlaying()) << i;
+            EXPECT_EQ(Engine().VoiceOf(sound), -1) << i;
+        } else {
+            EXPECT_TRUE(sound.IsPlaying()) << i;
+            voices.insert(Engine().VoiceOf(sound));
+        }
+    }
+    EXPECT_EQ(voices, (std::set<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_EQ(Engine().VoiceOf(*music), SoundEngine::kMusicVoice);
+    EXPECT_EQ(Engine().EffectVoiceCount(), SoundEngine::kEffectVoices);
 
-    // A new sound gets the freed voice: nobody else is cut off.
+    // A freed voice goes to the next sound and nobody else is cut off.
+    const int freed = Engine().VoiceOf(*sounds[played - 2]);
+    sounds.erase(sounds.end() - 2); // destroyed while playing
     auto next = OpenFixture("beep.wav");
     next->Play();
     EXPECT_EQ(Engine().VoiceOf(*next), freed);
-    for (const auto& sound : sounds)
-        EXPECT_TRUE(sound->IsPlaying());
-    EXPECT_LE(Engine().PlayerCount(), SoundEngine::kEffectVoices);
-    // The destroyed sound's voice sends it no news, and plays the new sound.
-    ASSERT_TRUE(WaitUntil([&] { return !next->IsPlaying(); }));
-    for (const auto& sound : sounds)
-        EXPECT_TRUE(sound->IsPlaying());
+    for (int i = played - SoundEngine::kEffectVoices; i < int(sounds.size()); ++i)
+        EXPECT_TRUE(sounds[i]->IsPlaying()) << i;
+
     Engine().StopAll();
+    EXPECT_FALSE(music->IsPlaying());
+    for (const auto& sound : sounds)
+        EXPECT_FALSE(sound->IsPlaying());
+    // Every sound heard was told as cut: none of them could play to its end.
+    const auto ended = recorder.Events(Kind::Ended);
+    EXPECT_EQ(ended.size(), recorder.Events(Kind::Started).size());
+    EXPECT_TRUE(std::all_of(ended.begin(), ended.end(), [](const SoundEvent& e) { return e.cut; }));
 }
 
 TEST_F(SoundTest, QuittingStopsEverySoundAndSilencesPlay)
@@ -386,13 +370,13 @@ TEST_F(SoundTest, QuittingStopsEverySoundAndSilencesPlay)
     SetQuitting();
     EXPECT_FALSE(music->IsPlaying());
     EXPECT_FALSE(effect->IsPlaying());
+    recorder.Clear();
     effect->Play();
     music->PlayLooping();
     EXPECT_FALSE(effect->IsPlaying());
     EXPECT_FALSE(music->IsPlaying());
-    EXPECT_EQ(Engine().VoiceOf(*effect), -1);
-    Spin(100);
-    EXPECT_FALSE(effect->IsPlaying());
+    Sleep(100);
+    EXPECT_TRUE(recorder.Events().empty()); // nothing asked, nothing mixed
 
     ResetQuittingForTests();
     effect->Play();
@@ -400,70 +384,66 @@ TEST_F(SoundTest, QuittingStopsEverySoundAndSilencesPlay)
     effect->Stop();
 }
 
-TEST_F(SoundTest, ShutdownStopsAndDeletesEveryPlayerAndCanRunTwice)
+TEST_F(SoundTest, ShutdownClosesTheOutputAndHandlesPlayAgainAfterIt)
 {
     auto music = OpenFixture("long.mp3");
     auto effect = OpenFixture("beep.wav");
     music->PlayLooping();
     effect->Play();
-    EXPECT_EQ(Engine().PlayerCount(), 2);
+    EXPECT_TRUE(Engine().IsOpen());
+    EXPECT_EQ(Engine().DecodedCount(), 1); // the music is streamed
 
     Engine().Shutdown();
     EXPECT_FALSE(music->IsPlaying());
     EXPECT_FALSE(effect->IsPlaying());
-    EXPECT_EQ(Engine().PlayerCount(), 0);
+    EXPECT_FALSE(Engine().IsOpen());
+    EXPECT_EQ(Engine().DecodedCount(), 0);
     Engine().Shutdown();
-    EXPECT_EQ(Engine().PlayerCount(), 0);
 
-    // Handles outlive the players and play again on new ones.
     effect->Play();
     EXPECT_TRUE(effect->IsPlaying());
-    EXPECT_EQ(Engine().PlayerCount(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return !effect->IsPlaying(); }));
+    EXPECT_TRUE(Engine().IsOpen());
+    ASSERT_TRUE(SleepUntil([&] { return !effect->IsPlaying(); }));
 }
 
-TEST_F(SoundTest, WarmUpReadiesOnePlayerWithTheGivenFile)
+TEST_F(SoundTest, WarmUpOpensTheOutputAndDecodesTheFileFromTheEventLoop)
 {
-    const QString path = testsupport::FixturePath("beep.mp3");
+    const QString path = testsupport::FixturePath("beep.wav");
     Engine().WarmUp(path);
-    EXPECT_EQ(Engine().PlayerCount(), 0); // the work is left to the event loop
-    ASSERT_TRUE(WaitUntil([&] { return Engine().PlayerCount() == 1; }));
-    const QMediaPlayer* player = Engine().VoicePlayer(1);
-    ASSERT_NE(player, nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return player->mediaStatus() == QMediaPlayer::LoadedMedia; }));
+    EXPECT_FALSE(Engine().IsOpen()); // the work is left to the event loop
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Engine().DecodedCount() == 1; }));
+    EXPECT_TRUE(Engine().IsOpen());
+    Engine().WarmUpNow(path); // once is enough
+    EXPECT_EQ(Engine().DecodedCount(), 1);
 
-    // The first click uses the warm player, and a second warm-up adds nothing.
     auto click = Sound::Open(path);
     click->Play();
-    EXPECT_EQ(Engine().VoiceOf(*click), 1);
-    Engine().WarmUp(path);
-    Spin(50);
-    EXPECT_EQ(Engine().PlayerCount(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return !click->IsPlaying(); }));
+    EXPECT_TRUE(click->IsPlaying());
+    EXPECT_EQ(Engine().DecodedCount(), 1);
+    click->Stop();
 }
 
-TEST_F(SoundTest, AWaitedSoundKeepsItsPlayerWhateverElsePlays)
+TEST_F(SoundTest, AWaitedSoundIsNeverCutAndTheWaitLastsItsLength)
 {
     // A prompt that the game waits on, while more effects start than there
-    // are voices: the prompt plays to its end, and the wait lasts as long.
+    // are voices: the prompt is heard to its end, and the wait lasts as long.
     auto prompt = OpenFixture("long.mp3");
     std::vector<SoundRef> effects;
     for (int i = 0; i < SoundEngine::kEffectVoices + 2; ++i)
-        effects.push_back(OpenFixture("long.mp3"));
+        effects.push_back(OpenFixture("beep.wav"));
     prompt->Play();
-    bool promptPlayedThrough = true;
     QTimer::singleShot(50, [&] {
-        for (const auto& effect : effects) {
+        for (const auto& effect : effects)
             effect->Play();
-            promptPlayedThrough = promptPlayedThrough && prompt->IsPlaying();
-        }
     });
     QElapsedTimer timer;
     timer.start();
     WaitWhilePlaying(prompt);
-    EXPECT_TRUE(promptPlayedThrough);
     EXPECT_FALSE(prompt->IsPlaying());
-    EXPECT_GE(timer.elapsed(), 500); // the whole prompt, not the 50 ms before the effects
+    EXPECT_GE(timer.elapsed(), kLongMp3Ms - 100);
+    auto heard = Heard("long.mp3");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_FALSE(heard[1].cut);
     Engine().StopAll();
 
     // Once nobody waits on it, a sound gives its voice up as before.
@@ -474,61 +454,10 @@ TEST_F(SoundTest, AWaitedSoundKeepsItsPlayerWhateverElsePlays)
     Engine().StopAll();
 }
 
-TEST_F(SoundTest, LoopingSoundAskedToPlayKeepsLoopingOnItsOwnVoice)
-{
-    auto music = OpenFixture("beep.wav"); // 0.3 s
-    // The music switch plays the music once, then loops it: it moves to the
-    // voice kept for looping sounds.
-    music->Play();
-    ASSERT_GE(Engine().VoiceOf(*music), 1);
-    music->PlayLooping();
-    EXPECT_EQ(Engine().VoiceOf(*music), 0);
-    // Asked to play while it loops, it goes on looping.
-    music->Play();
-    Spin(800);
-    EXPECT_TRUE(music->IsPlaying());
-    EXPECT_EQ(Engine().VoiceOf(*music), 0);
-    music->Stop();
-}
-
-TEST_F(SoundTest, TheWarmFileKeepsItsReadyPlayer)
-{
-    const QString click = testsupport::FixturePath("beep.mp3");
-    Engine().WarmUpNow(click);
-    EXPECT_EQ(Engine().PlayerCount(), 1); // at once
-    const QMediaPlayer* warm = Engine().VoicePlayer(1);
-    ASSERT_NE(warm, nullptr);
-
-    // Every other voice has played something since (its player is older
-    // news than the warm one's), then come the four sounds of a wrong key,
-    // one after the other, then a click.
-    std::vector<SoundRef> earlier;
-    for (int i = 0; i < SoundEngine::kEffectVoices - 1; ++i) {
-        earlier.push_back(OpenFixture("long.mp3"));
-        earlier.back()->Play();
-    }
-    Spin(400); // past their start: stopped, they keep their players
-
-    for (const auto& sound : earlier)
-        sound->Stop();
-    for (int i = 0; i < 4; ++i) {
-        auto sound = OpenFixture("beep.wav");
-        sound->Play();
-        EXPECT_NE(Engine().VoiceOf(*sound), 1) << i;
-        WaitWhilePlaying(sound);
-    }
-    auto tick = Sound::Open(click);
-    tick->Play();
-    EXPECT_EQ(Engine().VoiceOf(*tick), 1);
-    EXPECT_EQ(Engine().VoicePlayer(1), warm);
-    EXPECT_EQ(warm->source().toLocalFile(), click);
-    ASSERT_TRUE(WaitUntil([&] { return !tick->IsPlaying(); }));
-}
-
-TEST_F(SoundTest, WhenEverySoundIsAwaitedAFurtherPlayerIsLent)
+TEST_F(SoundTest, WhenEverySoundIsAwaitedAFurtherVoiceIsLentAndGivenBack)
 {
     // Nested waits, each on its own sound, until every effect voice is held
-    // by an awaited sound; one more sound then gets a player of its own.
+    // by an awaited sound; one more sound then gets a voice of its own.
     std::vector<SoundRef> prompts;
     for (int i = 0; i < SoundEngine::kEffectVoices; ++i)
         prompts.push_back(OpenFixture("long.mp3"));
@@ -549,12 +478,94 @@ TEST_F(SoundTest, WhenEverySoundIsAwaitedAFurtherPlayerIsLent)
         WaitWhilePlaying(prompts[i]);
     };
     awaitFrom(0);
-    ASSERT_TRUE(WaitUntil([&] { return extraVoice >= 0; }));
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return extraVoice >= 0; }));
     EXPECT_TRUE(allPlaying);
     EXPECT_GT(extraVoice, SoundEngine::kEffectVoices);
-    // Its player goes once it has played.
-    ASSERT_TRUE(WaitUntil([&] { return !extra->IsPlaying(); }));
-    EXPECT_TRUE(WaitUntil([&] { return Engine().VoicePlayer(extraVoice) == nullptr; }));
+    ASSERT_TRUE(SleepUntil([&] { return !extra->IsPlaying(); }));
+    EXPECT_EQ(Heard("beep.wav").size(), 2u); // heard whole
+
+    // Its voice goes back at the next sound played or stopped.
+    auto after = OpenFixture("beep.wav");
+    after->Play();
+    EXPECT_EQ(Engine().EffectVoiceCount(), SoundEngine::kEffectVoices);
+    after->Stop();
+}
+
+TEST_F(SoundTest, SoundsOneAfterAnotherAreHeardInOrderWithoutOverlap)
+{
+    // The game's roads: a sound, a wait on it, the next sound.
+    auto first = OpenFixture("beep.wav");
+    auto second = OpenFixture("beep.mp3");
+    first->Play();
+    WaitWhilePlaying(first);
+    second->Play();
+    WaitWhilePlaying(second);
+    const auto a = Heard("beep.wav");
+    const auto b = Heard("beep.mp3");
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_GE(b[0].mixerMs, a[1].mixerMs);
+}
+
+TEST_F(SoundTest, ThousandsOfRandomPlaysAndStopsNeverHangOrLoseTrack)
+{
+    // Overlapping plays, stops, loops switched on and off, waits and volume
+    // changes in a random order: every call returns, and at the end nothing
+    // plays and every voice is back.
+    const char* files[] = {"beep.mp3", "beep.wav", "long.mp3"};
+    std::vector<SoundRef> sounds;
+    for (int i = 0; i < 12; ++i)
+        sounds.push_back(OpenFixture(files[i % 3]));
+    std::mt19937 random(20261214);
+    QElapsedTimer timer;
+    timer.start();
+    for (int step = 0; step < 3000; ++step) {
+        SoundRef& sound = sounds[random() % sounds.size()];
+        switch (random() % 8) {
+        case 0: case 1: case 2: sound->Play(); break;
+        case 3: sound->Stop(); break;
+        case 4: sound->PlayLooping(); break;
+        case 5: sound->SetVolume(int(random() % 101)); break;
+        case 6: if (random() % 50 == 0) WaitTicks(1); break;
+        case 7: (void)sound->IsPlaying(); break;
+        }
+        if (step % 500 == 0)
+            Sleep(5); // let the mixer run between bursts
+    }
+    EXPECT_LT(timer.elapsed(), 30000);
+    Engine().StopAll();
+    for (const auto& sound : sounds)
+        EXPECT_FALSE(sound->IsPlaying());
+    EXPECT_EQ(Engine().EffectVoiceCount(), SoundEngine::kEffectVoices);
+    // Every sound heard was heard once to its end or its cut.
+    const auto started = recorder.Events(Kind::Started).size();
+    const auto ended = recorder.Events(Kind::Ended).size();
+    EXPECT_EQ(started, ended);
+}
+
+TEST_F(SoundTest, WithoutASoundDeviceTheDummyOutputKeepsTheRealTime)
+{
+    // As on a machine with no sound server or card: the output asked for is
+    // not there.
+    testsupport::EnvGuard driver("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "no-such-output");
+    auto sound = OpenFixture("beep.wav");
+    QElapsedTimer timer;
+    timer.start();
+    sound->Play();
+    EXPECT_TRUE(sound->IsPlaying());
+    EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
+    ASSERT_TRUE(SleepUntil([&] { return !sound->IsPlaying(); }));
+    EXPECT_GE(timer.elapsed(), kBeepWavMs - 2 * kBufferMs);
+}
+
+TEST_F(SoundTest, DecodedLengthIsTheFilesLengthOrNothing)
+{
+    EXPECT_NEAR(Engine().DecodedLengthMs(testsupport::FixturePath("beep.wav")), kBeepWavMs, 1);
+    EXPECT_NEAR(Engine().DecodedLengthMs(testsupport::FixturePath("long.mp3")), kLongMp3Ms, 60);
+    EXPECT_LT(Engine().DecodedLengthMs(testsupport::FixturePath("broken.mp3")), 0);
+    EXPECT_LT(Engine().DecodedLengthMs(testsupport::FixturePath("no-such-file.mp3")), 0);
+    EXPECT_EQ(Engine().DecodedCount(), 0); // nothing kept
 }
 
 TEST(SoundRef, CallingThroughNothingRaisesInsteadOfCrashing)

@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QMediaPlayer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -244,18 +243,18 @@ TEST_F(ProgramTest, CloseRequestsAreNeverCancelled)
     EXPECT_TRUE(app->QuitDone);
 }
 
-// What the child sees first is painted before the sound engine's first player
-// is made, and that player is ready when the opening begins.
+// What the child sees first is painted before the sound output is opened,
+// and the click is decoded, ready, when the opening begins.
 TEST_F(StartUpTest, TheWindowPaintsBeforeTheSoundEngineWarmsUp)
 {
     SoundEngine::Instance().Shutdown();
     struct FirstPaint : QObject {
-        int playersAtFirstPaint = -1;
+        int openAtFirstPaint = -1;
         bool eventFilter(QObject* receiver, QEvent* event) override
         {
-            if (event->type() == QEvent::Paint && playersAtFirstPaint < 0 && receiver->isWidgetType()
+            if (event->type() == QEvent::Paint && openAtFirstPaint < 0 && receiver->isWidgetType()
                 && static_cast<QWidget*>(receiver)->window() == MWInstance())
-                playersAtFirstPaint = SoundEngine::Instance().PlayerCount();
+                openAtFirstPaint = SoundEngine::Instance().IsOpen();
             return false;
         }
     } watch;
@@ -263,11 +262,9 @@ TEST_F(StartUpTest, TheWindowPaintsBeforeTheSoundEngineWarmsUp)
     qApp->installEventFilter(&watch);
     TheApp()->Event_Open();
     qApp->removeEventFilter(&watch);
-    EXPECT_EQ(watch.playersAtFirstPaint, 0);
-    // The warm player keeps the click ready for the opening's typing.
-    const QMediaPlayer* warm = SoundEngine::Instance().VoicePlayer(1);
-    ASSERT_NE(warm, nullptr);
-    EXPECT_EQ(warm->source().fileName(), QStringLiteral("click.mp3"));
+    EXPECT_EQ(watch.openAtFirstPaint, 0);
+    EXPECT_TRUE(SoundEngine::Instance().IsOpen());
+    EXPECT_TRUE(SoundEngine::Instance().IsDecoded(ClickPath()));
     SoundEngine::Instance().Shutdown();
 }
 

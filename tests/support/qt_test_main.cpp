@@ -2,7 +2,11 @@
 #include "platform/MediaSetup.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 // The program's application object, as in the program: every event is
@@ -24,6 +28,21 @@ public:
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // Sounds play for real, through the mixer's dummy output: they take their
+    // real time and can be observed, and no sound server is needed.
+    if (qgetenv("SDL_AUDIODRIVER").isEmpty())
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    // Qt, GStreamer and the sound libraries keep their sockets and locks in
+    // the runtime folder: one of the test's own, gone when the test ends,
+    // rather than one left behind in /tmp.
+    std::optional<QTemporaryDir> runtime;
+    if (qgetenv("XDG_RUNTIME_DIR").isEmpty()) {
+        runtime.emplace();
+        if (runtime->isValid()) {
+            QFile::setPermissions(runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+        }
+    }
     ::testing::InitGoogleTest(&argc, argv);
     PrepareMediaEnvironment();
     TestApplication app(argc, argv);

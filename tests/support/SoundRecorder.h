@@ -1,0 +1,55 @@
+#pragma once
+// What a child hears, as the sound engine tells it: while a SoundRecorder
+// lives, every sound asked for, started by the mixer and ended is recorded,
+// with its voice and its place in the mixer's output. The engine tells from
+// the mixer's own thread, so the record is guarded.
+
+#include "platform/SoundEngine.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace testsupport {
+
+class SoundRecorder {
+public:
+    SoundRecorder();
+    ~SoundRecorder();
+    SoundRecorder(const SoundRecorder&) = delete;
+    SoundRecorder& operator=(const SoundRecorder&) = delete;
+
+    std::vector<SoundEvent> Events() const;
+    // The events of one kind, in the order told.
+    std::vector<SoundEvent> Events(SoundEvent::Kind kind) const;
+    // The file name of every sound asked for, in order.
+    QStringList Played() const;
+    // The file name of every sound whose first samples were mixed, in order.
+    QStringList Started() const;
+    void Clear();
+
+    // The first Started (or Ended) event of the file with that name since
+    // the record began; nothing when there is none yet.
+    std::optional<SoundEvent> FirstStarted(const QString& fileName) const;
+    std::optional<SoundEvent> FirstEnded(const QString& fileName) const;
+
+    // Runs the event loop until condition holds or ms pass; false then.
+    static bool WaitUntil(const std::function<bool()>& condition, int ms = 8000);
+
+private:
+    std::optional<SoundEvent> First(SoundEvent::Kind kind, const QString& fileName) const;
+
+    mutable std::mutex lock_;
+    std::vector<SoundEvent> events_;
+};
+
+inline QString FileNameOf(const SoundEvent& event)
+{
+    return QFileInfo(event.path).fileName();
+}
+
+} // namespace testsupport
