@@ -9,8 +9,8 @@
 # no dates or other metadata.
 #
 # Usage, from anywhere:  bash tools/make_resources.sh
-# Debian packages it needs: python3 espeak-ng sox lame (sounds); cmake g++
-# qt6-base-dev qt6-multimedia-dev libcurl4-openssl-dev (to configure the
+# Debian packages it needs: python3 espeak-ng sox lame ffmpeg (sounds); cmake
+# g++ qt6-base-dev qt6-multimedia-dev libcurl4-openssl-dev (to configure the
 # project and build the tool); fonts-noto-color-emoji fonts-liberation2
 # (pictures); ffmpeg (movie).
 set -euo pipefail

@@ -6,15 +6,26 @@ Every sound in resources/ comes from one line of tools/manifest.d/sounds.tsv:
     <exact file name> TAB <kind> TAB <recipe>
 
 - kind "speech": the recipe is a French text, said by espeak-ng with the French
-  voice a little slower than its default, trimmed of the silence around it,
-  peak-normalised to a common level and encoded as mono MP3 by lame;
+  voice a little slower than its default, trimmed of the silence around it and
+  encoded as mono MP3 by lame;
 - kind "effect": the recipe names one of the synthesised effects: "click" (a
   soft typing tick of at most 60 ms), "applause" (3-4 s of clapping, 16-bit WAV)
   or "music" (a looping keyboard prelude in C major, mono MP3).
 
+Every file is brought to its own loudness before it is encoded, so that the
+voice is heard the same in every file and clearly over the music (EBU R128
+integrated loudness, as measure_loudness() reads it with ffmpeg's ebur128
+filter): the speech at SPEECH_LUFS (-20 LUFS), the music 13 LU under it as the
+game plays it at full volume, the applause 2 LU under it, the click's tick 6 LU
+under it. A look-ahead limiter keeps the few sounds with sharp peaks under
+-1 dBTP, and each finished file is measured again and corrected until it is
+within 0.2 LU of its level. tools/loudness_table.py prints these levels and
+checks them.
+
 Lines of other kinds ("picture", "movie") belong to the picture tool and are
 skipped. Everything is deterministic: fixed seeds, sox in repeatable mode, no
-dither, no tag with a date, so the same manifest gives the same bytes.
+dither, ffmpeg on one thread with bit-exact output, no tag with a date, so the
+same manifest gives the same bytes with the same versions of the tools.
 
 Usage, from the repository root:
 
@@ -22,7 +33,7 @@ Usage, from the repository root:
     python3 tools/make_sounds.py --out DIR       # into another folder
     python3 tools/make_sounds.py click.mp3 Sound_0065.mp3   # only these files
 
-Needs espeak-ng, sox and lame on the PATH; the Python standard library only.
+Needs espeak-ng, sox, lame and ffmpeg on the PATH; the Python standard library only.
 """
 
 import argparse
@@ -31,6 +42,7 @@ import concurrent.futures
 import math
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -59,7 +71,19 @@ SPEECH_VBR_QUALITY = 6
 SILENCE_THRESHOLD = "-50d"   # what counts as silence when trimming
 LEAD_IN = 0.03               # seconds kept before the first sound ...
 TAIL = 0.06                  # ... and after the last one, so nothing starts abruptly
-SPEECH_PEAK_DB = -2          # the common level of every spoken file
+
+# Loudness, in EBU R128 terms as measure_loudness() reads it. The voice sets
+# the level; every other sound is placed against it, as the game plays it at
+# full volume.
+SPEECH_LUFS = -20.0                # every spoken file
+MUSIC_LUFS = SPEECH_LUFS - 13      # the looping music stays well under the voice
+APPLAUSE_LUFS = SPEECH_LUFS - 2    # far above the music, a little under the voice
+CLICK_LUFS = SPEECH_LUFS - 6       # the tick alone in a 400 ms block: about -3.5 dBFS at its peak
+LEVEL_TOLERANCE = 0.2              # LU a finished file may be off its level
+PEAK_CEILING = -1.5                # dBFS: the limiter's ceiling, before encoding ...
+TRUE_PEAK_MAX = -1.0               # ... so that the finished file stays under this (dBTP)
+LEVEL_ATTEMPTS = 8
+LOUDNESS_MARGIN = 0.4              # seconds of silence measured on either side of a sound
 
 CLICK_RATE = 44100
 CLICK_SECONDS = 0.02         # encoded in two MP3 frames: 52 ms once decoded
@@ -149,13 +173,20 @@ def read_manifest(path):
     return entries
 
 
-def run(args, stdin=None):
-    """Run a tool; on failure raise with its error output."""
+def run(args, stdin=None, stderr_out=False):
+    """Run a tool; on failure raise with its error output. Returns its output,
+    or its error output when that is where the tool reports (stderr_out)."""
     result = subprocess.run(args, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if result.returncode != 0:
         message = result.stderr.decode("utf-8", "replace").strip()
         raise RuntimeError(f"{args[0]} failed (exit {result.returncode}): {message}")
-    return result.stdout
+    return result.stderr if stderr_out else result.stdout
+
+
+def ffmpeg(*args):
+    # One thread and bit-exact output: the same input gives the same samples.
+    run(["ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y", "-threads", "1",
+         "-filter_threads", "1", *args])
 
 
 def sox(*args):
@@ -170,6 +201,57 @@ def lame(source, target, rate_khz, kbps=None, vbr_quality=None):
     rate = ["-b", str(kbps)] if vbr_quality is None else ["-V", str(vbr_quality)]
     run(["lame", "--silent", "--noreplaygain", "-q", "2", "-m", "m",
          *rate, "--resample", rate_khz, str(source), str(target)])
+
+
+class Loudness:
+    """EBU R128 figures of one sound file."""
+
+    def __init__(self, integrated, momentary_max, loudness_range, true_peak, seconds):
+        self.integrated = integrated          # LUFS
+        self.momentary_max = momentary_max    # LUFS, the loudest 400 ms
+        self.loudness_range = loudness_range  # LU
+        self.true_peak = true_peak            # dBTP
+        self.seconds = seconds                # decoded length
+
+
+def _decibels(value):
+    return 20.0 * math.log10(value) if value > 0 else -math.inf
+
+
+def measure_loudness(path):
+    """Measure a sound file as it is heard: alone, between two stretches of
+    silence, with ffmpeg's ebur128 filter (integrated loudness, loudness range
+    and true peak after ITU-R BS.1770).
+
+    The filter only counts whole 400 ms blocks that start on its 100 ms grid
+    from the file's start, so a file shorter than 400 ms would have no block
+    at all ("-70 LUFS"), and a longer file's first and last moments would be
+    in fewer blocks than its middle (its last part of a block in none).
+    Measured with LOUDNESS_MARGIN of silence on both sides, every moment of
+    the sound is in four blocks, whatever its length; blocks of pure silence
+    fall under the absolute gate and change nothing.
+    """
+    margin_ms = int(LOUDNESS_MARGIN * 1000)
+    graph = (f"astats=measure_perchannel=none,"
+             f"adelay={margin_ms}:all=1,apad=pad_dur={LOUDNESS_MARGIN},"
+             f"ebur128=peak=true:metadata=1,ametadata=mode=print")
+    log = run(["ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-v", "info",
+               "-threads", "1", "-filter_threads", "1", "-i", str(path),
+               "-map", "0:a:0", "-af", graph, "-f", "null", "-"],
+              stderr_out=True).decode("utf-8", "replace")
+    values = {}
+    momentary = []
+    for key, value in re.findall(r"lavfi\.r128\.(\w+)=(\S+)", log):
+        values[key] = float(value)
+        if key == "M":
+            momentary.append(float(value))
+    rate = re.search(r"Stream #0:\d+.*?: Audio: .*?, (\d+) Hz", log)
+    samples = re.search(r"Number of samples: (\d+)", log)
+    if not momentary or "I" not in values or rate is None or samples is None:
+        raise RuntimeError(f"{path}: ffmpeg gave no loudness figures")
+    return Loudness(integrated=values["I"], momentary_max=max(momentary),
+                    loudness_range=values["LRA"], true_peak=_decibels(values["true_peak"]),
+                    seconds=int(samples.group(1)) / int(rate.group(1)))
 
 
 def read_samples(path):
@@ -197,19 +279,57 @@ def write_samples(path, values, rate, peak=0.7):
         writer.writeframes(samples.tobytes())
 
 
+def master(source, level, finish, result, work):
+    """Bring the sound in `source` to `level` LUFS and write the finished file
+    `result` with finish(wav, result) (an encoder).
+
+    The gain comes from measuring the source; a look-ahead limiter then keeps
+    the sample peaks under PEAK_CEILING, which only touches the few sounds
+    whose peaks stand far above their loudness (a stressed first syllable,
+    a clap). The finished file itself is measured, since encoding and
+    limiting move its loudness a little: the gain is corrected until the file
+    is within LEVEL_TOLERANCE of its level with its true peak under
+    TRUE_PEAK_MAX. Every step is deterministic, so the same source always
+    takes the same steps.
+    """
+    start = measure_loudness(source).integrated
+    if start <= -70:
+        raise RuntimeError("the sound is silent")
+    gain = level - start
+    ceiling = PEAK_CEILING
+    levelled = work / "levelled.wav"
+    for _ in range(LEVEL_ATTEMPTS):
+        ffmpeg("-i", str(source),
+               "-af", f"volume={gain:.4f}dB:precision=double,"
+                      f"alimiter=limit={10 ** (ceiling / 20):.6f}:attack=5:release=50"
+                      f":level=false:latency=true",
+               "-c:a", "pcm_s16le", "-map_metadata", "-1",
+               "-flags", "+bitexact", "-fflags", "+bitexact", str(levelled))
+        finish(levelled, result)
+        got = measure_loudness(result)
+        if abs(got.integrated - level) <= LEVEL_TOLERANCE and got.true_peak <= TRUE_PEAK_MAX:
+            return
+        gain += level - got.integrated
+        if got.true_peak > TRUE_PEAK_MAX:
+            ceiling -= got.true_peak - TRUE_PEAK_MAX + 0.1
+    raise RuntimeError(f"could not bring the sound to {level:.1f} LUFS under {TRUE_PEAK_MAX} dBTP "
+                       f"(last: {got.integrated:.2f} LUFS, {got.true_peak:.2f} dBTP)")
+
+
 def make_speech(text, target, work):
     raw = work / "voice.wav"
     clean = work / "clean.wav"
     run(["espeak-ng", "-v", VOICE, "-s", str(SPEECH_WPM), "-b", "1", "-w", str(raw), "--stdin"],
         stdin=text.encode("utf-8"))
     # Trim the silence at the start, then (reversed) at the end; keep a short
-    # margin on both sides; bring the peak to the common level.
+    # margin on both sides; then bring it to the common loudness.
     sox(str(raw), "-b", "16", str(clean),
         "silence", "1", "0.005", SILENCE_THRESHOLD,
         "reverse", "silence", "1", "0.005", SILENCE_THRESHOLD, "reverse",
-        "pad", str(LEAD_IN), str(TAIL),
-        "norm", str(SPEECH_PEAK_DB))
-    lame(clean, target, "44.1", vbr_quality=SPEECH_VBR_QUALITY)
+        "pad", str(LEAD_IN), str(TAIL))
+    master(clean, SPEECH_LUFS,
+           lambda source, result: lame(source, result, "44.1", vbr_quality=SPEECH_VBR_QUALITY),
+           target, work)
 
 
 def make_click(target, work):
@@ -220,7 +340,8 @@ def make_click(target, work):
         "bandpass", "2600", "1.2q", "lowpass", "5000",
         "fade", "h", "0.0008", str(CLICK_SECONDS), str(CLICK_SECONDS - 0.002),
         "norm", "-6")
-    lame(tick, target, "44.1", CLICK_KBPS)
+    master(tick, CLICK_LUFS, lambda source, result: lame(source, result, "44.1", CLICK_KBPS),
+           target, work)
 
 
 def make_applause(target, work):
@@ -260,10 +381,15 @@ def make_applause(target, work):
             moment += pace + rng.uniform(-0.015, 0.015)
     raw = work / "crowd.wav"
     write_samples(raw, mix, APPLAUSE_RATE)
-    sox(str(raw), "-b", "16", "-e", "signed-integer", str(target),
+    shaped = work / "shaped.wav"
+    sox(str(raw), "-b", "16", str(shaped),
         "highpass", "150", "reverb", "15", "60", "30",
         "fade", "t", "0.005", str(APPLAUSE_SECONDS), "0.5",
         "norm", "-3")
+    # The finished file is written by sox, with a plain WAV header.
+    master(shaped, APPLAUSE_LUFS,
+           lambda source, result: sox(str(source), "-b", "16", "-e", "signed-integer", str(result)),
+           target, work)
 
 
 NOTE_OFFSETS = {"C": -9, "D": -7, "E": -5, "F": -4, "G": -2, "A": 0, "B": 2}
@@ -312,16 +438,18 @@ def make_music(target, work):
                 mix[first + i] += samples[i] * scale
     raw = work / "prelude.wav"
     write_samples(raw, mix, MUSIC_RATE)
-    mastered = work / "mastered.wav"
+    shaped = work / "shaped.wav"
     # A little room, then a fade of the last notes and a moment of silence
     # before the first one, so that both ends of the loop are silent and the
     # seam does not click.
-    sox(str(raw), "-b", "16", str(mastered),
+    sox(str(raw), "-b", "16", str(shaped),
         "reverb", "30", "50", "60",
         "fade", "t", "0.005", f"{total:.3f}", str(MUSIC_FADE_OUT),
         "pad", str(MUSIC_LEAD_IN), "0",
         "norm", "-3")
-    lame(mastered, target, "44.1", vbr_quality=MUSIC_VBR_QUALITY)
+    master(shaped, MUSIC_LUFS,
+           lambda source, result: lame(source, result, "44.1", vbr_quality=MUSIC_VBR_QUALITY),
+           target, work)
 
 
 EFFECT_MAKERS = {"click": make_click, "applause": make_applause, "music": make_music}
@@ -360,10 +488,10 @@ def main(argv=None):
                         help="files made at the same time (default: one per processor)")
     args = parser.parse_args(argv)
 
-    missing = [tool for tool in ("espeak-ng", "sox", "lame") if shutil.which(tool) is None]
+    missing = [tool for tool in ("espeak-ng", "sox", "lame", "ffmpeg") if shutil.which(tool) is None]
     if missing:
         print(f"make_sounds: {', '.join(missing)} not found on the PATH "
-              f"(Debian packages: espeak-ng, sox, lame)", file=sys.stderr)
+              f"(Debian packages: espeak-ng, sox, lame, ffmpeg)", file=sys.stderr)
         return 2
     try:
         entries = read_manifest(args.manifest)
