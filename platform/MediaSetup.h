@@ -6,9 +6,8 @@
 //    context for the movie, which on a machine without a graphics card loads
 //    the software renderer: some 60 MB and a thread per core for nothing
 //    the game shows.
-//  - The game's MP3s are played by the small MP3 decoder rather than the
-//    large general-purpose one.
 //  - The audio output is never looked for among JACK servers: a desktop
 //    plays through PulseAudio or ALSA, and a JACK client library that finds
 //    the stale lock of a crashed client blocks for ever.
+//  - Qt's shared worker threads (which scale large pictures) are two at most.
 void PrepareMediaEnvironment();

@@ -11,6 +11,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -44,6 +45,41 @@ qint64 ClockNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+// While the outputs are tried, ALSA's library writes every failure of a
+// machine without a sound card to the terminal (eight lines of its
+// configuration's internals); the engine says what it uses in one line of its
+// own instead. ALSA is reached the way SDL reaches it, at run time.
+class QuietAlsa {
+public:
+    QuietAlsa()
+    {
+        library_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+        if (!library_)
+            library_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (library_)
+            setHandler_ = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
+        if (setHandler_)
+            setHandler_(&Silent);
+    }
+    ~QuietAlsa()
+    {
+        if (setHandler_)
+            setHandler_(nullptr); // ALSA's own again
+        if (library_)
+            dlclose(library_);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    static void Silent(const char*, int, const char*, int, const char*, ...) {}
+
+    void* library_ = nullptr;
+    SetHandler setHandler_ = nullptr;
+};
 
 } // namespace
 
@@ -220,6 +256,7 @@ bool SoundEngine::Open()
         return true;
     };
 
+    QuietAlsa quiet;
     bool opened = tryOpen();
     QString fallbackReason;
     if (!opened) {
