@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up Tapelounet on a Debian 12 machine and then plays or tests it.
-#   bash setup.sh play   install what is missing, build, start the game
-#   bash setup.sh test   install what is missing, build, run every test headless
+#   bash setup.sh play   install what the game needs, build the game, start it
+#   bash setup.sh test   install what is missing, build everything, run every test headless
 set -euo pipefail
 
 mode=${1:-play}
@@ -10,14 +10,19 @@ case "$mode" in play|test) ;; *) echo "usage: bash setup.sh play|test" >&2; exit
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${TAPELOUNET_BUILD_DIR:-$here/build}
 
+# What the game needs to build and run.
 packages=(
-  g++ cmake make pkg-config libx11-dev
+  g++ cmake make pkg-config
   qt6-base-dev qt6-multimedia-dev libqt6multimediawidgets6
-  libcurl4-openssl-dev libgtest-dev
+  libcurl4-openssl-dev
   libsdl2-mixer-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-liberation2 fonts-ecolier-court
 )
+# What the tests and the benchmark need besides.
+if [[ "$mode" == test ]]; then
+  packages+=(libgtest-dev libx11-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -38,12 +43,22 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$jobs"
-
 if [[ "$mode" == play ]]; then
+  # The game alone: no tests, no benchmark. Nothing is built again when
+  # nothing changed, so a second play starts at once.
+  if [[ ! -f "$build/CMakeCache.txt" ]]; then
+    echo "Building Tapelounet in $build (the first time takes a few minutes)..."
+  fi
+  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTAPELOUNET_BUILD_TESTS=OFF -DTAPELOUNET_BUILD_BENCH=OFF > /dev/null
+  cmake --build "$build" -j "$jobs" --target tapelounet
+  echo "Starting $build/Tapelounet/bin/tapelounet"
   exec "$build/Tapelounet/bin/tapelounet"
 fi
+
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTAPELOUNET_BUILD_TESTS=ON -DTAPELOUNET_BUILD_BENCH=ON
+cmake --build "$build" -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
