@@ -75,7 +75,7 @@ public:
 struct Sampler {
     QTimer timer;
     long rssOutsideMovieKb = 0, rssDuringMovieKb = 0, rssAfterMovieKb = 0;
-    long threadsOutsideMovie = 0;
+    long threadsOutsideMovie = 0, threadsEver = 0;
     bool movieSeen = false;
     Sampler()
     {
@@ -88,6 +88,7 @@ struct Sampler {
         const Status status = ReadStatus();
         const long rss = status.rssKb;
         const long threads = status.threads;
+        threadsEver = std::max(threadsEver, threads);
         const bool moviePlays = MWInstance()->MoviePlayer1->IsPlaying() || MWInstance()->MoviePlayer1->HasPipeline();
         if (moviePlays) {
             movieSeen = true;
@@ -136,7 +137,53 @@ double TypeAndTimeClick(MW* window, const QString& ch)
     return started > 0 ? (started - keyNs) / 1e6 : -1;
 }
 
-void PlayGame()
+// The phrases of one game, each typed right, the second character of each
+// phrase first typed wrong (the error road); the reward window closes by its
+// button. Gives each right key's time to its click, apart after an error.
+void PlayPhrases(MW* window, std::vector<double>* clicks, std::vector<double>* afterError,
+                 double* presentationCpu, double* presentationWall)
+{
+    for (int p = 0; p < window->NbrPhrasesMax; ++p) {
+        double cpu0 = CpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        window->Canvas1_MouseDown(0, 0); // the phrase shown and spoken, its first character asked
+        *presentationCpu += CpuSeconds() - cpu0;
+        *presentationWall += wall.nsecsElapsed() / 1e9;
+        const QList<uint> codes = PhraseTexts.value(window->ThisPhrase).toUcs4();
+        for (int i = 0; i < codes.size(); ++i) {
+            const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t*>(&codes[i]), 1);
+            if (i == 1) {
+                Type(window, ch == "z" ? "y" : "z"); // the error road, its four sounds
+                afterError->push_back(TypeAndTimeClick(window, ch));
+                continue;
+            }
+            if (i == codes.size() - 1) {
+                // The reward window closes by its button after a second.
+                QTimer::singleShot(2000, [] { WCongratuleInstance()->BBOk->click(); });
+            }
+            const double ms = TypeAndTimeClick(window, ch);
+            if (!(p == 0 && i == 0))
+                clicks->push_back(ms);
+        }
+    }
+}
+
+// The end of the game: its movie, played to its end, and its pipeline gone.
+void WatchTheMovie(MW* window)
+{
+    QElapsedTimer movie;
+    movie.start();
+    while (!window->MoviePlayer1->IsPlaying() && movie.elapsed() < 20000)
+        WaitTicks(6);
+    while (window->MoviePlayer1->IsPlaying() && movie.elapsed() < 40000)
+        WaitTicks(6);
+    WaitTicks(120);
+}
+
+constexpr int kGames = 6;
+
+void PlayGames(Sampler& sampler)
 {
     MW* window = MWInstance();
     // Idle on the start screen with the music looping.
@@ -148,7 +195,8 @@ void PlayGame()
     const double idle = 100.0 * (CpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9);
     Row("idle on the start screen, music looping: CPU", idle, "%", "< 2 %", idle < 2);
     const Status onStart = ReadStatus();
-    std::printf("  RSS on the start screen %.1f MB, %ld threads\n", onStart.rssKb / 1024.0, onStart.threads);
+    Row("RSS on the start screen", onStart.rssKb / 1024.0, "MB", "<= 75 MB", onStart.rssKb / 1024.0 <= 75);
+    Row("threads on the start screen", onStart.threads, "", "<= 12", onStart.threads <= 12);
 
     // Short sentences as well as words, and enough of them for a median of
     // at least 50 clicks (the first one apart).
@@ -157,33 +205,23 @@ void PlayGame()
     window->NbrPhrasesMax = 6;
     std::vector<double> clicks, afterError;
     double presentationCpu = 0, presentationWall = 0;
-    for (int p = 0; p < window->NbrPhrasesMax; ++p) {
-        cpu0 = CpuSeconds();
-        wall.restart();
-        window->Canvas1_MouseDown(0, 0); // the phrase shown and spoken, its first character asked
-        presentationCpu += CpuSeconds() - cpu0;
-        presentationWall += wall.nsecsElapsed() / 1e9;
-        const QList<uint> codes = PhraseTexts.value(window->ThisPhrase).toUcs4();
-        for (int i = 0; i < codes.size(); ++i) {
-            const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t*>(&codes[i]), 1);
-            if (i == 1) {
-                Type(window, ch == "z" ? "y" : "z"); // the error road, its four sounds
-                afterError.push_back(TypeAndTimeClick(window, ch));
-                continue;
-            }
-            if (i == codes.size() - 1) {
-                // The reward window closes by its button after a second.
-                QTimer::singleShot(2000, [] { WCongratuleInstance()->BBOk->click(); });
-            }
-            const double ms = TypeAndTimeClick(window, ch);
-            if (!(p == 0 && i == 0))
-                clicks.push_back(ms);
+    std::vector<Status> afterGame;
+    for (int game = 0; game < kGames; ++game) {
+        if (game > 0)
+            window->CanvasRejoue_MouseDown(0, 0); // play again
+        PlayPhrases(window, &clicks, &afterError, &presentationCpu, &presentationWall);
+        if (game == 0) {
+            Row("phrase presentation: CPU", 100.0 * presentationCpu / presentationWall, "%", "(reported)", true);
+            const Status afterPhrases = ReadStatus();
+            std::printf("  RSS after the first game's phrases %.1f MB, %ld threads\n", afterPhrases.rssKb / 1024.0,
+                        afterPhrases.threads);
         }
+        WatchTheMovie(window);
+        afterGame.push_back(ReadStatus());
+        std::printf("  after game %d (movie included): RSS %.1f MB, %ld threads\n", game + 1,
+                    afterGame.back().rssKb / 1024.0, afterGame.back().threads);
     }
-    Row("phrase presentation: CPU", 100.0 * presentationCpu / presentationWall, "%", "(reported)", true);
-    const Status afterPhrases = ReadStatus();
-    std::printf("  RSS after the phrases %.1f MB, %ld threads\n", afterPhrases.rssKb / 1024.0, afterPhrases.threads);
-    // Fewer than 50 clicks (a draw of short words) is no median to go by.
+
     // A key whose click never started counts as a miss (-1).
     const auto heard = [](const std::vector<double>& ms) {
         return std::count_if(ms.begin(), ms.end(), [](double m) { return m >= 0; });
@@ -194,15 +232,10 @@ void PlayGame()
         Median(afterError, -1) >= 0 && Median(afterError, -1) <= 30);
     std::printf("  (%zu clicks, %ld heard; %zu after an error, %ld heard)\n", clicks.size(), long(heard(clicks)),
                 afterError.size(), long(heard(afterError)));
-
-    // The end of the game and its movie, played to its end.
-    QElapsedTimer movie;
-    movie.start();
-    while (!window->MoviePlayer1->IsPlaying() && movie.elapsed() < 20000)
-        WaitTicks(6);
-    while (window->MoviePlayer1->IsPlaying() && movie.elapsed() < 40000)
-        WaitTicks(6);
-    WaitTicks(120); // its pipeline released
+    const double growth = (afterGame.back().rssKb - afterGame.front().rssKb) / 1024.0;
+    Row("RSS after game 6 minus after game 1", growth, "MB", "<= 3 MB", growth <= 3);
+    Row("RSS growth per game, games 2 to 6", growth / (kGames - 1), "MB", "(reported)", true);
+    (void)sampler;
 }
 
 } // namespace
@@ -224,22 +257,23 @@ int RunGameFigures(int argc, char** argv)
             w->PBOk->click();
     });
     answer.start();
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, [&sampler] {
         TheApp()->Event_Open();
         MovieAllowed = true;
-        PlayGame();
+        PlayGames(sampler);
         QCoreApplication::quit();
     });
     const int result = application.exec();
     sampler.Sample();
-    Row("RSS, whole game, movie not playing (max)", sampler.rssOutsideMovieKb / 1024.0, "MB", "<= 100 MB",
-        sampler.rssOutsideMovieKb / 1024.0 <= 100);
-    Row("threads, whole game, movie not playing (max)", sampler.threadsOutsideMovie, "", "<= 30",
-        sampler.threadsOutsideMovie <= 30);
-    Row("RSS while the movie plays (max)", sampler.rssDuringMovieKb / 1024.0, "MB", "<= 140 MB",
-        sampler.movieSeen && sampler.rssDuringMovieKb / 1024.0 <= 140);
-    Row("RSS after the movie", sampler.rssAfterMovieKb / 1024.0, "MB", "<= 100 MB",
-        sampler.movieSeen && sampler.rssAfterMovieKb / 1024.0 <= 100);
+    Row("RSS, six games, movie not playing (max)", sampler.rssOutsideMovieKb / 1024.0, "MB", "<= 90 MB",
+        sampler.rssOutsideMovieKb / 1024.0 <= 90);
+    Row("RSS while the movie plays (max)", sampler.rssDuringMovieKb / 1024.0, "MB", "<= 130 MB",
+        sampler.movieSeen && sampler.rssDuringMovieKb / 1024.0 <= 130);
+    Row("RSS after the last movie", sampler.rssAfterMovieKb / 1024.0, "MB", "<= 90 MB",
+        sampler.movieSeen && sampler.rssAfterMovieKb / 1024.0 <= 90);
+    Row("threads, movie not playing (max)", sampler.threadsOutsideMovie, "", "<= 12",
+        sampler.threadsOutsideMovie <= 12);
+    Row("threads at any moment, movie included (max)", sampler.threadsEver, "", "<= 30", sampler.threadsEver <= 30);
     DestroyAppObject();
     ReleaseResourceSounds();
     SoundEngine::Instance().Shutdown();
