@@ -118,7 +118,14 @@ struct SoundEngine::Mixer {
     int frequency = kFrequency;
     int bytesPerFrame = 2;
     std::atomic<int> allocated{0}; // SDL channels allocated
-    QHash<QString, Mix_Chunk*> decoded; // nullptr: the file does not decode
+    struct Decoded {
+        Mix_Chunk* chunk = nullptr; // nullptr: the file does not decode
+        qint64 lastUse = 0;
+    };
+    QHash<QString, Decoded> decoded;
+    qint64 decodedBytes = 0;
+    qint64 decodedBudget = kDecodedBudgetBytes;
+    qint64 uses = 0;
     Mix_Music* stream = nullptr;
     QString streamPath;
 
@@ -328,9 +335,8 @@ void SoundEngine::WarmUpNow(const QString& path)
     if (IsQuitting() || !Open())
         return;
     Mixer& m = *mixer_;
-    if (path.isEmpty() || m.decoded.contains(path))
-        return;
-    m.decoded.insert(path, Mix_LoadWAV(QFile::encodeName(path).constData()));
+    if (!path.isEmpty())
+        Decode(path);
 }
 
 void SoundEngine::Shutdown()
@@ -346,11 +352,13 @@ void SoundEngine::Shutdown()
     g_mixer = nullptr;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
-    for (Mix_Chunk* chunk : std::as_const(m.decoded)) {
-        if (chunk)
-            Mix_FreeChunk(chunk);
+    for (const Mixer::Decoded& d : std::as_const(m.decoded)) {
+        if (d.chunk)
+            Mix_FreeChunk(d.chunk);
     }
     m.decoded.clear();
+    m.decodedBytes = 0;
+    m.decodedBudget = kDecodedBudgetBytes;
     if (m.stream)
         Mix_FreeMusic(m.stream);
     m.stream = nullptr;
@@ -395,12 +403,66 @@ bool SoundEngine::IsOpen() const
 
 int SoundEngine::DecodedCount() const
 {
-    return int(std::count_if(mixer_->decoded.cbegin(), mixer_->decoded.cend(), [](Mix_Chunk* c) { return c; }));
+    return int(std::count_if(mixer_->decoded.cbegin(), mixer_->decoded.cend(),
+                             [](const Mixer::Decoded& d) { return d.chunk != nullptr; }));
+}
+
+Mix_Chunk* SoundEngine::Decode(const QString& path)
+{
+    Mixer& m = *mixer_;
+    auto found = m.decoded.find(path);
+    if (found == m.decoded.end()) {
+        Mixer::Decoded d;
+        d.chunk = Mix_LoadWAV(QFile::encodeName(path).constData());
+        if (d.chunk)
+            m.decodedBytes += d.chunk->alen;
+        found = m.decoded.insert(path, d);
+    }
+    found->lastUse = ++m.uses;
+    Mix_Chunk* chunk = found->chunk;
+    TrimDecoded();
+    return chunk;
+}
+
+void SoundEngine::TrimDecoded()
+{
+    // The sounds played longest ago go first; a sound that plays, or the one
+    // just asked for, stays.
+    Mixer& m = *mixer_;
+    while (m.decodedBytes > m.decodedBudget) {
+        QString oldest;
+        qint64 oldestUse = 0;
+        {
+            std::lock_guard held(m.lock);
+            for (auto it = m.decoded.cbegin(); it != m.decoded.cend(); ++it) {
+                if (!it->chunk || it->lastUse == m.uses || (!oldest.isEmpty() && it->lastUse >= oldestUse))
+                    continue;
+                const bool playing = std::any_of(m.channels.cbegin(), m.channels.cend(), [&](const Mixer::Playing& p) {
+                    return p.active && p.path == it.key();
+                });
+                if (!playing) {
+                    oldest = it.key();
+                    oldestUse = it->lastUse;
+                }
+            }
+        }
+        if (oldest.isEmpty())
+            return;
+        const Mixer::Decoded d = m.decoded.take(oldest);
+        m.decodedBytes -= d.chunk->alen;
+        Mix_FreeChunk(d.chunk);
+    }
+}
+
+void SoundEngine::SetDecodedBudget(qint64 bytes)
+{
+    mixer_->decodedBudget = bytes;
+    TrimDecoded();
 }
 
 bool SoundEngine::IsDecoded(const QString& path) const
 {
-    return mixer_->decoded.value(path) != nullptr;
+    return mixer_->decoded.value(path).chunk != nullptr;
 }
 
 int SoundEngine::VoiceOf(const Sound& sound) const
@@ -557,10 +619,7 @@ void SoundEngine::Play(Sound& sound, bool looping)
             }
         }
     } else {
-        auto found = m.decoded.find(sound.path_);
-        if (found == m.decoded.end())
-            found = m.decoded.insert(sound.path_, Mix_LoadWAV(file.constData()));
-        if (Mix_Chunk* chunk = found.value()) {
+        if (Mix_Chunk* chunk = Decode(sound.path_)) {
             const int channel = ChannelOf(v);
             what.lengthFrames = chunk->alen / m.bytesPerFrame;
             what.active = true;

@@ -33,9 +33,11 @@ struct SoundEvent {
 };
 
 // Plays Sound handles through one software mixer (SDL2_mixer, audio only:
-// Qt keeps the windows and the event loop). Every file is decoded once, at
-// its first play or at WarmUpNow, and kept decoded; a looping sound is
-// streamed from its file on the music voice.
+// Qt keeps the windows and the event loop). A file is decoded at its first
+// play or at WarmUpNow and kept decoded while the decoded sounds fit in
+// kDecodedBudgetBytes (the sounds played longest ago are let go first, and
+// decoded again if they play again: a second of sound takes a millisecond or
+// two); a looping sound is streamed from its file on the music voice.
 //
 // Voice 0 is the music voice: looping sounds (the background music) play
 // there when it is free. Voices 1 to kEffectVoices play the rest. A sound to
@@ -65,6 +67,9 @@ public:
     // buffer of 512 frames (11.6 ms), so that a sound is heard at once.
     static constexpr int kFrequency = 44100;
     static constexpr int kBufferFrames = 512;
+    // The decoded sounds kept: about 45 s of sound, more than a game plays
+    // between two phrases (the click, the prompts, the characters' names).
+    static constexpr qint64 kDecodedBudgetBytes = 4 * 1024 * 1024;
 
     static SoundEngine& Instance();
 
@@ -93,6 +98,8 @@ public:
     // How many files are held decoded (the streamed music not counted).
     int DecodedCount() const;
     bool IsDecoded(const QString& path) const;
+    // For tests: another budget for the decoded sounds (it applies at once).
+    void SetDecodedBudget(qint64 bytes);
     // The voice a sound is playing on; -1 when it is idle.
     int VoiceOf(const Sound& sound) const;
     // How many effect voices exist now: kEffectVoices, more while voices are
@@ -129,6 +136,10 @@ private:
     bool IsPlaying(const Sound& sound) const;
 
     bool Open();
+    // The decoded file, decoded now when it is not held; nullptr when it
+    // does not decode.
+    struct Mix_Chunk* Decode(const QString& path);
+    void TrimDecoded();
     // The voice for a sound to play; -1 when every voice is busy with an
     // awaited sound.
     int ChooseVoice(bool looping) const;

@@ -274,6 +274,43 @@ TEST_F(SoundTest, EachFileIsDecodedOnceAndPlaysFromMemory)
     first->Stop();
 }
 
+TEST_F(SoundTest, DecodedSoundsStayWithinTheirBudgetAndAPlayingOneIsKept)
+{
+    // Four files of 3 s (about 265 kB decoded each), a budget for two.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<SoundRef> sounds;
+    for (int i = 0; i < 4; ++i) {
+        const QString path = dir.filePath(QStringLiteral("long%1.mp3").arg(i));
+        ASSERT_TRUE(QFile::copy(testsupport::FixturePath("long.mp3"), path));
+        sounds.push_back(Sound::Open(path));
+    }
+    Engine().WarmUpNow();
+    Engine().SetDecodedBudget(600 * 1024);
+
+    sounds[0]->Play(); // plays on while the others come and go
+    for (int i = 1; i < 4; ++i) {
+        sounds[i]->Play();
+        sounds[i]->Stop();
+    }
+    EXPECT_TRUE(sounds[0]->IsPlaying());
+    EXPECT_TRUE(Engine().IsDecoded(sounds[0]->Path()));
+    EXPECT_FALSE(Engine().IsDecoded(sounds[1]->Path())); // the oldest of the idle ones
+    EXPECT_TRUE(Engine().IsDecoded(sounds[3]->Path()));
+    EXPECT_EQ(Engine().DecodedCount(), 2);
+
+    // Let go, a sound plays again: decoded anew, heard whole.
+    sounds[0]->Stop();
+    recorder.Clear();
+    sounds[1]->Play();
+    ASSERT_TRUE(SleepUntil([&] { return !sounds[1]->IsPlaying(); }));
+    const auto heard = Heard("long1.mp3");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_FALSE(heard[1].cut);
+    EXPECT_NEAR(heard[1].mixerMs - heard[0].mixerMs, kLongMp3Ms, 60);
+    EXPECT_LE(Engine().DecodedCount(), 2);
+}
+
 TEST_F(SoundTest, VolumeIsClampedSharedAndMappedOntoTheMixer)
 {
     auto sound = OpenFixture("long.mp3");
