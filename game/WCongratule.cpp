@@ -6,10 +6,12 @@
 #include "platform/Exceptions.h"
 #include "platform/Quit.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
+#include <QWindow>
 
 using game::PixmapOf;
 
@@ -66,7 +68,7 @@ void WCongratule::_CreateControls0()
     Timer1->setParent(this);
     Timer1->_SetWindow(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kPeriodMs);
+    Timer1->setInterval(6000); // the reward shows six seconds at most
     Timer1->setSingleShot(false);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Action(); });
 }
@@ -107,6 +109,67 @@ void WCongratule::ShowModal()
     if (IsQuitting())
         return;
     exec();
+}
+
+QPoint RewardFramePlace(int phraseTop, int left, int right, QSize frame)
+{
+    return {int(left + (right - left - frame.width()) / 2.0), phraseTop - 10 - frame.height()};
+}
+
+void WCongratule::PlaceAbove(int phraseTop, int left, int right)
+{
+    place_ = Place{phraseTop, left, right};
+    TakePlace();
+}
+
+QMargins WCongratule::KnownFrameMargins() const
+{
+    if (knownMargins_)
+        return *knownMargins_;
+    // Not on screen yet: the window it is shown over has a frame of the same
+    // window system, the best guess there is.
+    const QWidget* over = QApplication::activeWindow();
+    if (over && over != this && over->windowHandle())
+        return over->windowHandle()->frameMargins();
+    return {};
+}
+
+void WCongratule::TakePlace()
+{
+    if (!place_)
+        return;
+    placedWith_ = KnownFrameMargins();
+    // A window's position is its frame's (QWidget::move).
+    move(RewardFramePlace(place_->phraseTop, place_->left, place_->right, size().grownBy(placedWith_)));
+}
+
+bool WCongratule::event(QEvent* event)
+{
+    const bool result = QDialog::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::UpdateRequest:
+    case QEvent::Paint:
+    case QEvent::WindowActivate:
+        // Once the window system has framed the window (X11: when the window
+        // manager has taken the window in, before its first paint), its
+        // frame is known: when it differs from the guess the place was
+        // taken with, the place is taken again.
+        if (isVisible() && windowHandle()) {
+            const QMargins margins = windowHandle()->frameMargins();
+            if (windowHandle()->isExposed() || !margins.isNull()) {
+                knownMargins_ = margins;
+                if (place_ && margins != placedWith_)
+                    TakePlace();
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return result;
 }
 
 void WCongratule::reject()
