@@ -1,7 +1,9 @@
 #pragma once
 // The reward window: "Bravo !", a large text, a fixed picture and a large
 // button, shown modally after each finished phrase. Only its button, or its
-// timer six seconds after Init, closes it (no close box, no Esc).
+// timer six seconds after Init, closes it (no close box, no Esc). Its title
+// bar is its own, without window buttons; the controls sit on its inside,
+// below the title bar.
 
 #include <QDialog>
 #include <QMargins>
@@ -77,10 +79,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The frame's margins: what the window system has told, or before that
-    // those of the window the reward is shown over.
-    QMargins KnownFrameMargins() const;
     void TakePlace();
+
+    QWidget* inside_ = nullptr; // the window below its title bar
 
     struct Place {
         int phraseTop = 0;

@@ -281,9 +281,15 @@ TEST_F(TurnTest, TheRewardWindowStandsAboveThePhraseAndItsTimerClosesIt)
     EXPECT_EQ(frame.bottom() + 1, 490);
     EXPECT_GT(frame.height(), 346); // the frame, not the window's inside
     EXPECT_LE(std::abs(frame.left() + frame.right() + 1 - (300 + areaRight)), 1);
+    // No window manager's title bar, whose buttons some keep whatever the
+    // window asks: a title bar of its own, above its inside.
+    EXPECT_TRUE(reward->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(reward->windowFlags() &
                  (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    EXPECT_TRUE(reward->windowFlags() & Qt::CustomizeWindowHint);
+    const QWidget* titleBar = reward->findChild<QWidget*>(QStringLiteral("TitleBar"));
+    ASSERT_NE(titleBar, nullptr);
+    EXPECT_EQ(titleBar->geometry(), QRect(0, 0, 494, 20));
+    EXPECT_EQ(reward->LabelCongratule->parentWidget()->geometry(), QRect(0, 20, 494, 346));
 }
 
 // Only equality ends the game when a phrase is finished: with fewer phrases
@@ -309,6 +315,7 @@ TEST_F(TurnTest, OnlyTheLastPhraseOfTheGameEndsItWhenFinished)
     EXPECT_FALSE(played.contains("Sound_bravo.mp3"));
     EXPECT_TRUE(GameRunning);
 
+    OnlyPhrase(kCorvin); // phrases are left, but not in this game
     Press(window->Canvas1);
     EXPECT_FALSE(GameRunning);
     EXPECT_EQ(window->NbrPhrases, 2);
