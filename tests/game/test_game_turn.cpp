@@ -292,6 +292,24 @@ TEST_F(TurnTest, TheRewardWindowStandsAboveThePhraseAndItsTimerClosesIt)
     EXPECT_EQ(reward->LabelCongratule->parentWidget()->geometry(), QRect(0, 20, 494, 346));
 }
 
+// A window manager may frame the window all the same; once it has told the
+// frame's size, the frame is what ends 10 pixels above the phrase. (The
+// test platform frames a framed window by 2 pixels on every side.)
+TEST_F(TurnTest, TheRewardWindowFramedAllTheSameIsPlacedByThatFrame)
+{
+    WCongratule* reward = WCongratuleInstance();
+    reward->setWindowFlags(Qt::Dialog);
+    reward->PlaceAbove(500, 300, 1300);
+    QRect frame;
+    testsupport::WhileModal(
+        reward, [reward] { reward->ShowModal(); },
+        [&] {
+            frame = reward->frameGeometry();
+            reward->BBOk->click();
+        });
+    EXPECT_EQ(frame, QRect(551, 120, 498, 370));
+}
+
 // Only equality ends the game when a phrase is finished: with fewer phrases
 // per game than already drawn (lowered in the difficulty window), the prompt
 // to go on is heard and the arrow then ends the game.
