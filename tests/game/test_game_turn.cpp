@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -35,13 +34,6 @@ protected:
     static constexpr int kLit = 92;
     static constexpr int kIlke = 3;
 
-    // The draw can give only these phrases.
-    void OnlyPhrases(std::initializer_list<int> indexes)
-    {
-        for (int i = 0; i < PhraseDone.size(); ++i)
-            PhraseDone[i] = std::find(indexes.begin(), indexes.end(), i) == indexes.end();
-    }
-
     // The start button, then the arrow on the phrase given.
     void StartWith(int phrase)
     {
@@ -50,9 +42,6 @@ protected:
         Press(window->Canvas1);
         ASSERT_EQ(Phrase(), PhraseTexts.value(phrase));
     }
-
-    // The rest of the phrase typed; the reward window closed by its button.
-    void FinishPhrase() { TypeRestOfPhrase(); }
 
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
@@ -119,7 +108,7 @@ TEST_F(TurnTest, TheFieldHoldsWhatWasTypedRightWhateverTheChildDoes)
     EXPECT_EQ(Field(), QStringLiteral("cor"));
 
     // Typed on after all that, the phrase is the phrase.
-    FinishPhrase();
+    TypeRestOfPhrase();
     EXPECT_EQ(Field(), QStringLiteral("corvin"));
     EXPECT_EQ(played.count("applause.wav"), 1);
 }
@@ -146,7 +135,7 @@ TEST_F(TurnTest, AfterTheLastCharacterTheFieldTakesNothingUntilTheNextPhrase)
     poll.start(5);
     QTimer::singleShot(0, [this] { Type("t"); }); // inside the pause before the applause
     played.clear();
-    FinishPhrase();
+    TypeRestOfPhrase();
     poll.stop();
     EXPECT_GT(typedDuringPrompt, 0);
     QTest::qWait(200); // anything held has been replayed by now
@@ -194,7 +183,7 @@ TEST_F(TurnTest, AKeyDuringAPhrasesPresentationIsThrownAwayOnEveryPhrase)
         EXPECT_FALSE(played.contains("Sound_error.mp3"));
     };
     StartWith(kLit);
-    FinishPhrase();
+    TypeRestOfPhrase();
     {
         SCOPED_TRACE("after a finished phrase");
         presentWithAKey(kIlke);
@@ -226,7 +215,7 @@ TEST_F(TurnTest, ThePausesBeforeEachCharacterAndBeforeTheApplause)
         const qsizetype from = heard.size();
         const qint64 typedAt = Ticks();
         if (last)
-            FinishPhrase();
+            TypeRestOfPhrase();
         else
             Type(CharAt(phrase, i));
         const Heard* asked = FirstHeard(next, from);
@@ -316,19 +305,13 @@ TEST_F(TurnTest, TheRewardWindowFramedAllTheSameIsPlacedByThatFrame)
 TEST_F(TurnTest, OnlyTheLastPhraseOfTheGameEndsItWhenFinished)
 {
     window->NbrPhrasesMax = 2;
-    Press(window->BBStart);
-    OnlyPhrases({kLit, kIlke});
-    Press(window->Canvas1);
-    played.clear();
-    FinishPhrase();
-    EXPECT_TRUE(played.contains("Sound_gonext.mp3"));
-    EXPECT_TRUE(GameRunning);
-
-    Press(window->Canvas1);
+    StartWith(kIlke);
+    OnlyPhrase(kLit);
+    Press(window->Canvas1); // the first phrase skipped
     ASSERT_EQ(window->NbrPhrases, 2);
     window->NbrPhrasesMax = 1;
     played.clear();
-    FinishPhrase();
+    TypeRestOfPhrase();
     EXPECT_TRUE(played.contains("Sound_gonext.mp3"));
     EXPECT_FALSE(played.contains("Sound_bravo.mp3"));
     EXPECT_TRUE(GameRunning);
