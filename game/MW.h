@@ -89,6 +89,12 @@ public:
     bool AskChar();
     void AutreImage();
     void ShowError(const QString& ch);
+    // A finished phrase: the applause, the reward window, a new picture,
+    // the music; then the prompt to go on, or the end of the game.
+    void Reward();
+    // The end of a game: the end text, the prompts, the play-again button,
+    // the movie.
+    void EndGame();
     void RestartGame();
     // Shows the difficulty window modally and applies its choice on OK.
     void ShowPrefs();

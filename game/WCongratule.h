@@ -1,10 +1,15 @@
 #pragma once
 // The reward window: "Bravo !", a large text, a fixed picture and a large
 // button, shown modally after each finished phrase. Only its button, or its
-// timer six seconds after Init, closes it (no close box, no Esc).
+// timer six seconds after Init, closes it (no close box, no Esc). Its title
+// bar is its own, without window buttons; the controls sit on its inside,
+// below the title bar.
 
 #include <QDialog>
+#include <QMargins>
 #include <QTimer>
+
+#include <optional>
 
 class Canvas;
 class QLabel;
@@ -56,17 +61,42 @@ public:
     void SetTop(int top) { move(x(), top); }
     void SetLeft(int left) { move(left, y()); }
 
+    // Places the window by its frame, title bar included: the frame ends 10
+    // pixels above phraseTop and is centred between left and right (screen
+    // coordinates). The window system tells the frame's size only once the
+    // window is on screen: the place is taken again then, at its first
+    // showing too. Moving the window by its title bar afterwards is left
+    // alone.
+    void PlaceAbove(int phraseTop, int left, int right);
+
     // Shows the window modally; returns once it has hidden itself.
     void ShowModal();
 
-    // The period of the timer, 6000 ms.
-    static constexpr int kPeriodMs = 6000;
-
 protected:
+    bool event(QEvent* event) override;
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void TakePlace();
+
+    QWidget* inside_ = nullptr; // the window below its title bar
+
+    struct Place {
+        int phraseTop = 0;
+        int left = 0;
+        int right = 0;
+    };
+    std::optional<Place> place_;
+    QMargins placedWith_; // the frame margins the place was taken with
+    std::optional<QMargins> knownMargins_; // as the window system told them
 };
+
+// Where a window whose frame has the size frame goes (its frame's top-left
+// corner, on screen) so that the frame ends 10 pixels above phraseTop and is
+// centred between left and right.
+QPoint RewardFramePlace(int phraseTop, int left, int right, QSize frame);
 
 // The single reward window, created hidden on first use.
 WCongratule* WCongratuleInstance();

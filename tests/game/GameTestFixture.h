@@ -13,6 +13,7 @@
 #include "platform/MsgBox.h"
 #include "platform/Quit.h"
 #include "platform/SoundEngine.h"
+#include "platform/Wait.h"
 #include "platform/WaitGate.h"
 #include "shell/App.h"
 #include "shell/Language.h"
@@ -38,6 +39,14 @@ protected:
     testsupport::EnvGuard xdg{"XDG_CONFIG_HOME"};
     RecordingMessageBoxPresenter boxes;
     QStringList played; // the file of every sound that started, in order
+    // The same sounds with how each was asked for: looping or once, and the
+    // game's clock (Ticks) at the call.
+    struct Heard {
+        QString file;
+        bool looping = false;
+        qint64 tick = 0;
+    };
+    QList<Heard> heard;
     MW* window = nullptr;
 
     void SetUp() override
@@ -50,8 +59,10 @@ protected:
         // Told on the main thread, at the call (the mixer's own events come
         // from its thread and are not kept here).
         SoundEngine::Instance().SetObserver([this](const SoundEvent& event) {
-            if (event.kind == SoundEvent::Kind::Played)
+            if (event.kind == SoundEvent::Kind::Played) {
                 played << QFileInfo(event.path).fileName();
+                heard.append({played.last(), event.looping, Ticks()});
+            }
         });
         InstallAppObject(std::make_unique<App>());
         LocatePreferenceFile(*TheApp());

@@ -98,24 +98,6 @@ TEST_F(GameTest, AWholeGameWithRightAndWrongKeysTheRewardTheEndAndPlayingAgain)
     EXPECT_EQ(drawn, 1);
 }
 
-TEST_F(GameTest, TheRewardWindowClosesByItselfAfterSixSeconds)
-{
-    window->NbrPhrasesMax = 3;
-    StartAndDrawFirstPhrase();
-    const QList<uint> codes = Phrase().toUcs4();
-    for (qint32 i = 1; i < qint32(codes.size()); ++i)
-        Type(QString::fromUcs4(reinterpret_cast<const char32_t*>(&codes[i - 1]), 1));
-    bool shown = false;
-    QTimer::singleShot(1500, [&] { shown = WCongratuleInstance()->isVisible(); });
-    QElapsedTimer clock;
-    clock.start();
-    Type(QString::fromUcs4(reinterpret_cast<const char32_t*>(&codes.last()), 1));
-    EXPECT_TRUE(shown);
-    EXPECT_FALSE(WCongratuleInstance()->isVisible());
-    EXPECT_GE(clock.elapsed(), WCongratule::kPeriodMs);
-    EXPECT_FALSE(WCongratuleInstance()->Timer1->isActive());
-}
-
 TEST_F(GameTest, AccentedCharactersAreJudgedAsTheyAreTyped)
 {
     Difficulty = 2;
@@ -226,8 +208,8 @@ TEST_F(GameTest, KeysAndClicksDuringTheGamesWaits)
     EXPECT_EQ(Field(), phrase.left(1));
     EXPECT_TRUE(window->TFCanChange);
 
-    // During the prompt after the reward, the field is open: the key typed
-    // is held, then judged once the prompt is over (a wrong key here).
+    // During the prompt after the reward the phrase is finished: a key
+    // reaches the field at once and is undone; nothing is judged.
     played.clear();
     QTimer poll;
     bool typed = false;
@@ -235,13 +217,15 @@ TEST_F(GameTest, KeysAndClicksDuringTheGamesWaits)
         if (!typed && played.contains("Sound_gonext.mp3")) {
             typed = true;
             Type("k");
-            EXPECT_EQ(Field(), phrase); // held, not there yet
+            EXPECT_EQ(Field(), phrase); // undone at once
         }
     });
     poll.start(5);
     TypeRestOfPhrase();
     EXPECT_TRUE(typed);
-    EXPECT_TRUE(WaitUntil([this] { return window->CanvasError->isVisible(); }, 3000));
+    QTest::qWait(200); // anything held has been replayed by now
+    EXPECT_FALSE(window->CanvasError->isVisible());
+    EXPECT_FALSE(played.contains("Sound_error.mp3"));
     EXPECT_EQ(Field(), phrase);
 }
 

@@ -4,6 +4,7 @@
 #include "content/PhraseTable.h"
 #include "game/Keystroke.h"
 #include "game/MainWindowLayout.h"
+#include "game/WCongratule.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@ TEST(KeystrokeRule, EveryCharacterOfEveryPhraseIsRightInItsPlaceAndItsOtherCaseI
         SCOPED_TRACE(phrase.toStdString());
         const QList<uint> codes = phrase.toUcs4();
         for (int i = 0; i < codes.size(); ++i) {
-            const QString typed = QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()), i + 1);
-            const Keystroke right = JudgeKeystroke(typed, qint32(codes[i]));
+            const QString held = LeftCharacters(phrase, i);
+            const Keystroke right = JudgeChange(held, LeftCharacters(phrase, i + 1), qint32(codes[i]));
             EXPECT_EQ(right.verdict, Keystroke::Verdict::Right) << i;
             EXPECT_EQ(right.typed, qint32(codes[i]));
             EXPECT_EQ(CodeAt(phrase, i + 1), qint32(codes[i]));
@@ -23,49 +24,87 @@ TEST(KeystrokeRule, EveryCharacterOfEveryPhraseIsRightInItsPlaceAndItsOtherCaseI
             const QChar c(char16_t(codes[i]));
             const QChar other = c.isUpper() ? c.toLower() : c.toUpper();
             if (other != c) {
-                const Keystroke wrong = JudgeKeystroke(typed.left(typed.size() - 1) + other, qint32(codes[i]));
+                const Keystroke wrong = JudgeChange(held, held + other, qint32(codes[i]));
                 EXPECT_EQ(wrong.verdict, Keystroke::Verdict::Wrong) << i;
-                EXPECT_EQ(wrong.withoutLast, typed.left(typed.size() - 1));
+                EXPECT_EQ(wrong.typed, qint32(other.unicode()));
             }
         }
         EXPECT_EQ(CharacterCount(phrase), codes.size());
+        EXPECT_EQ(LeftCharacters(phrase, CharacterCount(phrase)), phrase);
     }
 }
 
-TEST(KeystrokeRule, OnlyTheLastCharacterOfTheWholeTextCounts)
+// The field held the characters typed right so far; a change is one key
+// only when it put exactly one character into that text.
+TEST(KeystrokeRule, OnlyOneCharacterPutIntoWhatTheFieldHeldIsAKey)
 {
     struct Case {
+        const char* held;
         const char* text;
         qint32 expected;
         Keystroke::Verdict verdict;
         qint32 typed;
-        const char* withoutLast;
     };
     using V = Keystroke::Verdict;
     const Case cases[] = {
-        {"", 97, V::Nothing, 0, ""},                    // the only character deleted
-        {"pa", 97, V::Right, 97, "p"},                  // "pap" with its p deleted: a is expected
-        {"pap", 32, V::Wrong, 112, "pa"},               // "papa" with its a deleted: p judged
-        {"paste of many", 121, V::Right, 121, "paste of man"}, // a paste: its last character
-        {"e", 233, V::Wrong, 101, ""},                  // e is no é
-        {"é", 233, V::Right, 233, ""},
-        {"A", 97, V::Wrong, 65, ""},                    // capital A is no a
-        {"\xF0\x9F\x90\xB6", 97, V::Wrong, 0x1F436, ""}, // a character beyond 16 bits is one character
+        {"co", "cor", 'r', V::Right, 'r'},
+        {"co", "cox", 'r', V::Wrong, 'x'},
+        {"co", "co", 'r', V::Nothing, 0},          // no change
+        {"co", "c", 'r', V::NoKey, 0},             // Backspace: c is not judged
+        {"co", "", 'r', V::NoKey, 0},              // everything deleted
+        {"co", "corvin", 'r', V::NoKey, 0},        // a paste: not judged by its last character
+        {"", "tablee", 't', V::NoKey, 0},          // a paste into the empty field
+        {"co", "cr", 'r', V::NoKey, 0},            // the o selected and typed over
+        {"co", "cro", 'r', V::Right, 'r'},         // the caret moved back: the key still counts
+        {"co", "xco", 'r', V::Wrong, 'x'},
+        {"pap", "paap", 'a', V::Right, 'a'},       // either a may be the new one
+        {"fen", "fene", 0xEA, V::Wrong, 'e'},      // e is no ê
+        {"fen", "fen\xC3\xAA", 0xEA, V::Right, 0xEA},
+        {"", "A", 'a', V::Wrong, 'A'},             // capital A is no a
+        {"", "\xF0\x9F\x90\xB6", 'a', V::Wrong, 0x1F436}, // beyond 16 bits, still one character
+        {"\xF0\x9F\x90\xB6", "", 'a', V::NoKey, 0},
     };
     for (const Case& c : cases) {
+        const QString held = QString::fromUtf8(c.held);
         const QString text = QString::fromUtf8(c.text);
-        SCOPED_TRACE(text.toStdString());
-        const Keystroke k = JudgeKeystroke(text, c.expected);
+        SCOPED_TRACE((held + " -> " + text).toStdString());
+        const Keystroke k = JudgeChange(held, text, c.expected);
         EXPECT_EQ(k.verdict, c.verdict);
-        if (c.verdict != V::Nothing)
-            EXPECT_EQ(k.typed, c.typed);
-        EXPECT_EQ(k.withoutLast, QString::fromUtf8(c.withoutLast));
+        EXPECT_EQ(k.typed, c.typed);
     }
     EXPECT_EQ(CharacterOf(234), QStringLiteral("ê"));
     EXPECT_EQ(CodeAt(QStringLiteral("fenêtre"), 4), 234);
     EXPECT_EQ(CodeAt(QStringLiteral("papa est grand"), 5), 32);
     EXPECT_EQ(CodeAt(QStringLiteral("papa est grand"), 15), 0);
     EXPECT_EQ(CharacterCount(QStringLiteral("fenêtre")), 7);
+    EXPECT_EQ(LeftCharacters(QStringLiteral("fenêtre"), 4), QStringLiteral("fenê"));
+    EXPECT_EQ(LeftCharacters(QString::fromUtf8("\xF0\x9F\x90\xB6" "a"), 1), QString::fromUtf8("\xF0\x9F\x90\xB6"));
+    EXPECT_EQ(LeftCharacters(QStringLiteral("lit"), 0), QString());
+    EXPECT_EQ(LeftCharacters(QStringLiteral("lit"), 9), QStringLiteral("lit"));
+}
+
+// The reward window's frame, title bar included, ends 10 pixels above the
+// phrase and is centred between the phrase's left edge and the window's
+// right edge: the phrase at 230, 442 on screen, the window's right edge at
+// 1520.
+TEST(RewardWindowRule, ItsFrameEndsTenPixelsAboveThePhrase)
+{
+    struct Case {
+        const char* frame;
+        QSize size;
+        QPoint topLeft;
+    };
+    const Case cases[] = {
+        {"no frame", {494, 346}, {628, 86}},
+        {"a 20-pixel title bar", {494, 366}, {628, 66}},
+        {"a 20-pixel title bar and 1-pixel borders", {496, 367}, {627, 65}},
+        {"a half pixel to share", {495, 371}, {627, 61}},
+    };
+    for (const Case& c : cases) {
+        const QPoint at = RewardFramePlace(442, 230, 1520, c.size);
+        EXPECT_EQ(at, c.topLeft) << c.frame;
+        EXPECT_EQ(at.y() + c.size.height(), 432) << c.frame;
+    }
 }
 
 TEST(MainWindowLayoutRule, WorkedSizesAndExtremes)

@@ -255,7 +255,7 @@ TEST_F(GameTest, OnlyItsButtonAndItsTimerCloseTheRewardWindow)
 {
     WCongratule* reward = WCongratuleInstance();
     EXPECT_EQ(reward->windowTitle(), QStringLiteral("Bravo !"));
-    EXPECT_EQ(reward->size(), QSize(494, 346));
+    EXPECT_EQ(reward->LabelCongratule->parentWidget()->size(), QSize(494, 346)); // below its title bar
     EXPECT_FALSE(reward->windowFlags() & Qt::WindowCloseButtonHint);
     bool stillOpen = false;
     QTimer::singleShot(100, [&] {

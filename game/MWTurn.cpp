@@ -1,0 +1,315 @@
+// A phrase's turn, in the order it runs: the phrase drawn, shown and spoken;
+// each of its characters asked; every change of the input field judged (a
+// right key, a wrong key with its spoken error); the reward for a finished
+// phrase; then the end of the game and playing again.
+
+#include "content/GameData.h"
+#include "content/ResourceCatalogue.h"
+#include "game/GameFonts.h"
+#include "game/GameSupport.h"
+#include "game/Keystroke.h"
+#include "game/MW.h"
+#include "game/MainWindowLayout.h"
+#include "game/WCongratule.h"
+#include "platform/Canvas.h"
+#include "platform/Controls.h"
+#include "platform/Exceptions.h"
+#include "platform/Label.h"
+#include "platform/Movie.h"
+#include "platform/Services.h"
+#include "platform/Wait.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+
+using game::PlayToEnd;
+
+namespace {
+// A phrase that the draw may still give: its level is not above the
+// difficulty and it has not been drawn in this game.
+bool AnyPhraseLeft()
+{
+    for (int i = 0; i < PhraseTexts.size(); ++i) {
+        if (i < PhraseLevels.size() && PhraseLevels[i] <= Difficulty && i < PhraseDone.size() && !PhraseDone[i])
+            return true;
+    }
+    return false;
+}
+
+// The field gets text, with the caret after its last character.
+void SetField(QLineEdit* field, const QString& text)
+{
+    if (field->text() != text)
+        field->setText(text);
+    field->setCursorPosition(int(field->text().size()));
+}
+} // namespace
+
+// ---- the phrase drawn and presented ----------------------------------------
+
+void MW::DoScanPhrase()
+{
+    // Whatever follows, the field is blocked and the focus away from it.
+    SetTextSize(TFInput, 66);
+    FocusAway();
+    TFInputBlocked = true;
+    LabelWelcome->setText(QString());
+
+    // The game goes on while it has phrases to give. It also ends when no
+    // phrase allowed at this difficulty is left undrawn (only possible with
+    // settings the difficulty window does not offer), instead of drawing for
+    // ever.
+    GameRunning = NbrPhrases < NbrPhrasesMax;
+    if (GameRunning && !AnyPhraseLeft())
+        GameRunning = false;
+    if (!GameRunning) {
+        EndGame();
+        return;
+    }
+
+    // A random phrase, not drawn yet, whose level is allowed; one of too high
+    // a level is marked and passed over.
+    for (;;) {
+        ThisPhrase = AuHazard->InRange(0, qint32(PhraseTexts.size()) - 1);
+        if (PhraseLevels.value(ThisPhrase) > Difficulty)
+            PhraseDone[ThisPhrase] = true;
+        if (!PhraseDone.value(ThisPhrase))
+            break;
+    }
+    PhraseDone[ThisPhrase] = true;
+    CanvasReplay->setVisible(true);
+    TFInput->setText(QString());
+    LockedText.clear();
+    LabelAskChar->setText(QString());
+    DisLaPhrase();
+    Longueur = CharacterCount(PhraseTexts.value(ThisPhrase));
+    Index = 1;
+    ++NbrPhrases;
+    AskChar();
+    TFCanChange = true;
+}
+
+void MW::DisLaPhrase()
+{
+    if (!GameRunning)
+        return;
+    LabelWelcome->setText(PhraseTexts.value(ThisPhrase));
+    Refresh(true);
+    PlayToEnd(Sound_startphrase());
+    if (GameRunning)
+        PlayToEnd(PhraseSounds->Value(ThisPhrase));
+}
+
+// ---- each character asked -----------------------------------------------------
+
+bool MW::AskChar()
+{
+    if (!GameRunning)
+        return true;
+    FocusAway();
+    bool finished = true;
+    if (Index <= Longueur) {
+        Code = CodeAt(PhraseTexts.value(ThisPhrase), Index);
+        WaitTicks(30);
+        TypeChar();
+        finished = false;
+    }
+    TFInput->setFocus();
+    TFInputBlocked = false;
+    TFInput->setCursorPosition(int(TFInput->text().size()));
+    return finished;
+}
+
+void MW::TypeChar()
+{
+    if (!GameRunning)
+        return;
+    try {
+        CharSounds->Value(Code)->Play();
+        LabelAskChar->setText(CharacterOf(Code));
+    } catch (...) {
+        // No sound for this character: a beep, and the character is not
+        // shown; the check still expects it.
+        Beep();
+    }
+}
+
+// ---- every change of the field judged ----------------------------------------------
+
+// The field always holds the phrase's characters typed right so far, and,
+// only while a wrong key is answered, that key.
+void MW::TFInput_TextChange()
+{
+    if (!GameRunning)
+        return; // outside a game the field is not watched
+    if (TFInputBlocked) {
+        TFInput->setText(QString()); // a phrase is being presented
+        return;
+    }
+    if (!TFCanChange) {
+        // An error is being spoken, or the phrase is finished: the change is
+        // undone.
+        SetField(TFInput, LockedText);
+        return;
+    }
+
+    const QString held = LeftCharacters(PhraseTexts.value(ThisPhrase), Index - 1);
+    const Keystroke key = JudgeChange(held, TFInput->text(), Code);
+    switch (key.verdict) {
+    case Keystroke::Verdict::Nothing:
+        return;
+    case Keystroke::Verdict::NoKey:
+        // A deletion or a paste is not a key: the field gets back what it
+        // held, and that is all. It is not answered as a wrong key: the
+        // spoken error names the character typed and the one expected, and
+        // a deletion types no character, while a paste's characters were
+        // not typed one by one; naming one of them would tell the child of
+        // a key never pressed.
+        SetField(TFInput, held);
+        return;
+    case Keystroke::Verdict::Right: {
+        CanvasError->setVisible(false);
+        ++Index;
+        click()->Play();
+        // The key where it belongs, at the end, whatever the caret's place.
+        SetField(TFInput, held + CharacterOf(key.typed));
+        if (!AskChar())
+            return;
+        // The phrase is finished. Until the next phrase the field takes
+        // nothing: a change is undone, so the last key typed again is no
+        // second reward.
+        TFCanChange = false;
+        LockedText = TFInput->text();
+        Reward();
+        return;
+    }
+    case Keystroke::Verdict::Wrong:
+        break;
+    }
+
+    // A wrong key: shown at the end of the field, spoken, then taken away.
+    TFCanChange = false;
+    LockedText = held;
+    SetField(TFInput, held + CharacterOf(key.typed));
+    ShowError(CharacterOf(key.typed));
+    Refresh(true);
+    PlayToEnd(Sound_error());
+    try {
+        PlayToEnd(CharSounds->Value(key.typed));
+        PlayToEnd(Sound_insteadof());
+        PlayToEnd(CharSounds->Value(Code));
+        SetField(TFInput, LockedText);
+        TFCanChange = true;
+    } catch (...) {
+        // A character without a sound: the phrase is abandoned for the next
+        // one (or the end of the game).
+        DoScanPhrase();
+    }
+}
+
+void MW::ShowError(const QString& ch)
+{
+    QPixmap& picture = CanvasError->Backdrop();
+    if (picture.isNull())
+        throw NilObjectException(QStringLiteral("The error picture has no backdrop"));
+    {
+        QPainter g(&picture);
+        g.drawPixmap(0, 0, Erreur128x128().Pixmap());
+        g.setFont(GameFont(kPrintFont, 56, true));
+        g.setPen(Qt::black);
+        const int w = int(QFontMetricsF(g.font()).horizontalAdvance(ch));
+        const int x = int((CanvasError->width() - w) / 2.0);
+        const int y = int(CanvasError->height() / 2.0 + 15);
+        g.drawText(x, y, ch);
+    }
+    CanvasError->Invalidate(true);
+    CanvasError->setVisible(true);
+}
+
+// ---- the reward --------------------------------------------------------------------
+
+void MW::Reward()
+{
+    LabelAskChar->setText(QString());
+    WaitTicks(60);
+    applause()->Play(); // heard while the reward window shows
+    WCongratule* reward = WCongratuleInstance();
+    reward->LabelCongratule->setText(BravoText);
+    // Above the phrase, centred between its left edge and the window's right
+    // edge, on screen.
+    const QPoint phrase = LabelWelcome->mapToGlobal(QPoint(0, 0));
+    const int areaRight = PlayArea()->mapToGlobal(QPoint(0, 0)).x() + PlayWidth();
+    reward->PlaceAbove(phrase.y(), phrase.x(), areaRight);
+    reward->Init();
+    reward->ShowModal();
+    AutreImage();
+    ClavierTempere()->PlayLooping();
+    if (NbrPhrases == NbrPhrasesMax)
+        DoScanPhrase(); // the game's last phrase: the end of the game
+    else
+        PlayToEnd(Sound_gonext()); // the arrow draws the next phrase
+}
+
+void MW::AutreImage()
+{
+    const qint32 key = AuHazard->InRange(1, RewardPictures->Count() - 1);
+    const Picture picture = RewardPictures->Value(key);
+    if (picture.IsNull() || picture.Height() <= 0)
+        throw NilObjectException(QStringLiteral("No reward picture under this key"));
+    const int height = CanvasFirstimage->height();
+    const int width = std::max(int(height * (double(picture.Width()) / picture.Height())), 0);
+    const int left = CentredLeft(LabelWelcome->x(), PlayWidth(), width);
+    CanvasFirstimage->setGeometry(left, CanvasFirstimage->y(), width, height);
+    QPixmap backdrop(std::max(width, 1), std::max(height, 1));
+    backdrop.fill(Qt::transparent);
+    {
+        QPainter g(&backdrop);
+        g.setRenderHint(QPainter::SmoothPixmapTransform);
+        g.drawPixmap(QRect(0, 0, width, height), picture.Pixmap());
+    }
+    CanvasFirstimage->SetBackdrop(backdrop);
+}
+
+// ---- the end of the game and playing again -------------------------------------------
+
+void MW::EndGame()
+{
+    SetTextSize(TFInput, 32);
+    TFInput->setText(AllDoneText);
+    TFInput->deselect();
+    Refresh(true);
+    CanvasRejoue->setEnabled(false);
+    PlayToEnd(Sound_bravo());
+    LabelAskChar->setText(QString());
+    ClavierTempere()->Stop();
+    CanvasRejoue->setEnabled(true);
+    CanvasRejoue->setVisible(true);
+    Refresh(true);
+    PlayToEnd(Sound_toreplay());
+    PlayToEnd(Sound_pourqitter());
+    if (!MovieAllowed)
+        return;
+    // The demonstration movie in the picture's place, centred between the
+    // phrase's left edge and the window's right edge.
+    CanvasFirstimage->setVisible(false);
+    const int height = std::max(TFInput->y() - 20, 0);
+    const int width =
+        DemoMovieHeight > 0 ? std::max(int(height * (double(DemoMovieWidth) / DemoMovieHeight)), 0) : 0;
+    const int left = int(LabelWelcome->x() + (PlayWidth() - LabelWelcome->x() - width) / 2.0);
+    MoviePlayer1->setGeometry(left, 14, width, height);
+    MoviePlayer1->setVisible(true);
+    MoviePlayer1->SetVolume(35);
+    MoviePlayer1->Play();
+}
+
+void MW::RestartGame()
+{
+    PhraseDone.fill(false);
+    TFInput->setText(QString());
+    GameRunning = true;
+    NbrPhrases = 0;
+    CanvasRejoue->setVisible(false);
+    DoScanPhrase();
+}

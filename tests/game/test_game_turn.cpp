@@ -1,0 +1,432 @@
+// A phrase's turn as the child meets it, through real mouse and key events:
+// what the input field holds, the game's pauses counted on its own clock,
+// the reward, the end of the game and playing again.
+
+#include "GameTestFixture.h"
+
+#include "game/Keystroke.h"
+#include "game/WChoseDifficulty.h"
+#include "platform/Movie.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <set>
+
+namespace {
+QString SoundFile(const QString& ch)
+{
+    return QStringLiteral("Sound_%1.mp3").arg(CodeAt(ch, 1), 4, 10, QLatin1Char('0'));
+}
+
+QString CharAt(const QString& text, int position)
+{
+    return CharacterOf(CodeAt(text, position));
+}
+} // namespace
+
+class TurnTest : public GameTest {
+protected:
+    static constexpr int kCorvin = 10;
+    static constexpr int kLit = 92;
+    static constexpr int kIlke = 3;
+
+    // The start button, then the arrow on the phrase given.
+    void StartWith(int phrase)
+    {
+        Press(window->BBStart);
+        OnlyPhrase(phrase);
+        Press(window->Canvas1);
+        ASSERT_EQ(Phrase(), PhraseTexts.value(phrase));
+    }
+
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+    }
+
+    // The first sound asked for from position from of heard on whose file is
+    // file; nullptr when none.
+    const Heard* FirstHeard(const QString& file, qsizetype from = 0) const
+    {
+        for (qsizetype i = from; i < heard.size(); ++i)
+            if (heard[i].file == file)
+                return &heard[i];
+        return nullptr;
+    }
+};
+
+// The field always holds the phrase's characters typed right so far, and a
+// wrong key only while it is answered: a deletion or a paste is no key and
+// gives the field back what it held, without a word.
+TEST_F(TurnTest, TheFieldHoldsWhatWasTypedRightWhateverTheChildDoes)
+{
+    window->NbrPhrasesMax = 3;
+    StartWith(kCorvin);
+    Type("c");
+    Type("o");
+    ASSERT_EQ(Field(), QStringLiteral("co"));
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"Backspace", [this] { Backspace(); }},
+        {"everything selected and deleted", [this] { Key(Qt::Key_A, Qt::ControlModifier); Backspace(); }},
+        {"the rest of the phrase pasted", [this] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("rvin"));
+             Key(Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"everything cut", [this] { Key(Qt::Key_A, Qt::ControlModifier); Key(Qt::Key_X, Qt::ControlModifier); }},
+    };
+    played.clear();
+    for (const Change& c : changes) {
+        c.make();
+        EXPECT_EQ(Field(), QStringLiteral("co")) << c.what;
+        EXPECT_EQ(window->TFInput->cursorPosition(), 2) << c.what;
+        EXPECT_EQ(window->Index, 3) << c.what;
+    }
+    EXPECT_EQ(played, QStringList()); // no click, no spoken error
+    EXPECT_FALSE(window->CanvasError->isVisible());
+
+    // The caret moved to the start: the key typed still counts, in its place
+    // at the end.
+    Key(Qt::Key_Home);
+    Type("r");
+    EXPECT_EQ(Field(), QStringLiteral("cor"));
+    EXPECT_EQ(window->Index, 4);
+
+    // A wrong key is in the field while it is answered, then taken away.
+    QString whileAnswered;
+    QTimer::singleShot(0, [&] { whileAnswered = Field(); });
+    Type("x");
+    EXPECT_EQ(whileAnswered, QStringLiteral("corx"));
+    EXPECT_EQ(Field(), QStringLiteral("cor"));
+
+    // Typed on after all that, the phrase is the phrase.
+    TypeRestOfPhrase();
+    EXPECT_EQ(Field(), QStringLiteral("corvin"));
+    EXPECT_EQ(played.count("applause.wav"), 1);
+}
+
+// After the phrase's last character the field takes nothing until the next
+// phrase: the last key again, at once or held while the game speaks, is no
+// second reward, and no other key is answered.
+TEST_F(TurnTest, AfterTheLastCharacterTheFieldTakesNothingUntilTheNextPhrase)
+{
+    window->NbrPhrasesMax = 3;
+    StartWith(kLit);
+    Type("l");
+    Type("i");
+    // The child holds the t down: more t's during the pause before the
+    // applause and during the prompt to go on.
+    int typedDuringPrompt = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (played.contains("Sound_gonext.mp3") && typedDuringPrompt < 3) {
+            ++typedDuringPrompt;
+            Type("t");
+        }
+    });
+    poll.start(5);
+    QTimer::singleShot(0, [this] { Type("t"); }); // inside the pause before the applause
+    played.clear();
+    TypeRestOfPhrase();
+    poll.stop();
+    EXPECT_GT(typedDuringPrompt, 0);
+    QTest::qWait(200); // anything held has been replayed by now
+    for (const char* key : {"t", "x", "tt"}) {
+        Type(QString::fromLatin1(key));
+        EXPECT_EQ(Field(), QStringLiteral("lit")) << key;
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(played.count("applause.wav"), 1);
+    EXPECT_EQ(played.count("Sound_gonext.mp3"), 1);
+    EXPECT_EQ(played.count("click.mp3"), 1); // the last character's alone
+    EXPECT_FALSE(played.contains("Sound_error.mp3"));
+    EXPECT_EQ(window->Index, 4);
+
+    // The next phrase opens the field again.
+    OnlyPhrase(kIlke);
+    Press(window->Canvas1);
+    EXPECT_EQ(Field(), QString());
+    Type(Phrase().left(1));
+    EXPECT_EQ(Field(), Phrase().left(1));
+}
+
+// While a phrase is being presented, a key that reaches the field is thrown
+// away: on every phrase, whether the one before was finished or skipped.
+TEST_F(TurnTest, AKeyDuringAPhrasesPresentationIsThrownAwayOnEveryPhrase)
+{
+    window->NbrPhrasesMax = 3;
+    const auto presentWithAKey = [this](int phrase) {
+        OnlyPhrase(phrase);
+        QString duringPresentation = "not typed";
+        QTimer::singleShot(20, [&] {
+            // Even with the focus forced into the field, and the right key.
+            window->TFInput->setFocus();
+            Type(Phrase().left(1));
+            duringPresentation = Field();
+        });
+        played.clear();
+        Press(window->Canvas1);
+        ASSERT_EQ(Phrase(), PhraseTexts.value(phrase));
+        QTest::qWait(200); // anything held has been replayed by now
+        EXPECT_EQ(duringPresentation, QString());
+        EXPECT_EQ(Field(), QString());
+        EXPECT_EQ(window->Index, 1);
+        EXPECT_FALSE(played.contains("click.mp3"));
+        EXPECT_FALSE(played.contains("Sound_error.mp3"));
+    };
+    StartWith(kLit);
+    TypeRestOfPhrase();
+    {
+        SCOPED_TRACE("after a finished phrase");
+        presentWithAKey(kIlke);
+    }
+    Type("i");
+    {
+        SCOPED_TRACE("after a skipped phrase");
+        presentWithAKey(kCorvin);
+    }
+    EXPECT_EQ(window->NbrPhrases, 3);
+}
+
+// The game's pauses, on its own clock: 30 ticks before each character is
+// asked, the first one too, and 60 ticks between the last key and the
+// applause.
+TEST_F(TurnTest, ThePausesBeforeEachCharacterAndBeforeTheApplause)
+{
+    window->NbrPhrasesMax = 3;
+    StartWith(kLit);
+    const QString phrase = Phrase();
+    const Heard* recording = FirstHeard(QFileInfo(PhraseSounds->Value(kLit)->Path()).fileName());
+    const Heard* first = FirstHeard(SoundFile(phrase.left(1)));
+    ASSERT_TRUE(recording && first);
+    EXPECT_GE(first->tick - recording->tick, 30);
+
+    for (int i = 1; i <= CharacterCount(phrase); ++i) {
+        const bool last = i == CharacterCount(phrase);
+        const QString next = last ? QStringLiteral("applause.wav") : SoundFile(CharAt(phrase, i + 1));
+        const qsizetype from = heard.size();
+        const qint64 typedAt = Ticks();
+        if (last)
+            TypeRestOfPhrase();
+        else
+            Type(CharAt(phrase, i));
+        const Heard* asked = FirstHeard(next, from);
+        ASSERT_TRUE(asked) << next.toStdString();
+        EXPECT_GE(asked->tick - typedAt, last ? 60 : 30) << next.toStdString();
+    }
+}
+
+// The reward window stands above the phrase: its frame, title bar included,
+// ends 10 pixels above it, centred between the phrase's left edge and the
+// window's right edge. It has no window buttons, and its timer of 6000 ms
+// closes it.
+TEST_F(TurnTest, TheRewardWindowStandsAboveThePhraseAndItsTimerClosesIt)
+{
+    window->NbrPhrasesMax = 3;
+    StartWith(kLit);
+    // The phrase's top-left corner at 300, 500 on screen.
+    const QPoint area = window->PlayArea()->mapToGlobal(QPoint(0, 0));
+    window->LabelWelcome->move(300 - area.x(), 500 - area.y());
+    const int areaRight = area.x() + window->PlayWidth();
+    Type("l");
+    Type("i");
+
+    WCongratule* reward = WCongratuleInstance();
+    QRect frame;
+    int period = 0;
+    bool running = false;
+    bool stuck = false;
+    bool answered = false;
+    testsupport::ModalAnswerer answer([&](QWidget* modal) {
+        if (modal != reward || answered)
+            return;
+        answered = true;
+        frame = reward->frameGeometry();
+        period = reward->Timer1->interval();
+        running = reward->Timer1->isActive();
+        // Its timer, run short here, closes it as it does after 6000 ms.
+        reward->Timer1->start(20);
+        QTimer::singleShot(3000, reward, [&] {
+            stuck = reward->isVisible();
+            reward->BBOk->click();
+        });
+    });
+    Type("t");
+    reward->Timer1->setInterval(period);
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(stuck);
+    EXPECT_FALSE(reward->isVisible());
+    EXPECT_FALSE(reward->Timer1->isActive());
+    EXPECT_EQ(period, 6000);
+    EXPECT_TRUE(running);
+    EXPECT_EQ(frame.bottom() + 1, 490);
+    EXPECT_GT(frame.height(), 346); // the frame, not the window's inside
+    EXPECT_LE(std::abs(frame.left() + frame.right() + 1 - (300 + areaRight)), 1);
+    // No window manager's title bar, whose buttons some keep whatever the
+    // window asks: a title bar of its own, above its inside.
+    EXPECT_TRUE(reward->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(reward->windowFlags() &
+                 (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    const QWidget* titleBar = reward->findChild<QWidget*>(QStringLiteral("TitleBar"));
+    ASSERT_NE(titleBar, nullptr);
+    EXPECT_EQ(titleBar->geometry(), QRect(0, 0, 494, 20));
+    EXPECT_EQ(reward->LabelCongratule->parentWidget()->geometry(), QRect(0, 20, 494, 346));
+}
+
+// A window manager may frame the window all the same; once it has told the
+// frame's size, the frame is what ends 10 pixels above the phrase. (The
+// test platform frames a framed window by 2 pixels on every side.)
+TEST_F(TurnTest, TheRewardWindowFramedAllTheSameIsPlacedByThatFrame)
+{
+    WCongratule* reward = WCongratuleInstance();
+    reward->setWindowFlags(Qt::Dialog);
+    reward->PlaceAbove(500, 300, 1300);
+    QRect frame;
+    testsupport::WhileModal(
+        reward, [reward] { reward->ShowModal(); },
+        [&] {
+            frame = reward->frameGeometry();
+            reward->BBOk->click();
+        });
+    EXPECT_EQ(frame, QRect(551, 120, 498, 370));
+}
+
+// Only equality ends the game when a phrase is finished: with fewer phrases
+// per game than already drawn (lowered in the difficulty window), the prompt
+// to go on is heard and the arrow then ends the game.
+TEST_F(TurnTest, OnlyTheLastPhraseOfTheGameEndsItWhenFinished)
+{
+    window->NbrPhrasesMax = 2;
+    StartWith(kIlke);
+    OnlyPhrase(kLit);
+    Press(window->Canvas1); // the first phrase skipped
+    ASSERT_EQ(window->NbrPhrases, 2);
+    window->NbrPhrasesMax = 1;
+    played.clear();
+    TypeRestOfPhrase();
+    EXPECT_TRUE(played.contains("Sound_gonext.mp3"));
+    EXPECT_FALSE(played.contains("Sound_bravo.mp3"));
+    EXPECT_TRUE(GameRunning);
+
+    OnlyPhrase(kCorvin); // phrases are left, but not in this game
+    Press(window->Canvas1);
+    EXPECT_FALSE(GameRunning);
+    EXPECT_EQ(window->NbrPhrases, 2);
+    EXPECT_TRUE(played.contains("Sound_bravo.mp3"));
+    EXPECT_EQ(Field(), QStringLiteral("Bravo, tu as écrit tous les messages !"));
+}
+
+// Every cartoon but the first (the layout's own) can come as a reward.
+TEST_F(TurnTest, TheRewardPictureIsAnyCartoonButTheFirst)
+{
+    // Small, so that the pictures compare quickly.
+    window->CanvasFirstimage->setGeometry(10, 14, 40, 32);
+    QList<QImage> cartoons;
+    for (qint32 key = 0; key < RewardPictures->Count(); ++key)
+        cartoons << RewardPictures->Value(key).Pixmap().toImage().scaled(40, 32, Qt::IgnoreAspectRatio,
+                                                                           Qt::SmoothTransformation);
+    ASSERT_EQ(cartoons.size(), 16);
+    const auto nearest = [&](const QImage& drawn) {
+        int best = -1;
+        qint64 bestDistance = 0;
+        for (int key = 0; key < cartoons.size(); ++key) {
+            qint64 distance = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    const QColor a = drawn.pixelColor(x, y);
+                    const QColor b = cartoons[key].pixelColor(x, y);
+                    distance += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                std::abs(a.blue() - b.blue());
+                }
+            if (best < 0 || distance < bestDistance) {
+                best = key;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    };
+    std::set<int> drawn;
+    for (int i = 0; i < 300; ++i) {
+        window->AutreImage();
+        drawn.insert(nearest(window->CanvasFirstimage->Backdrop().toImage()));
+    }
+    std::set<int> oneToFifteen;
+    for (int key = 1; key <= 15; ++key)
+        oneToFifteen.insert(key);
+    EXPECT_EQ(drawn, oneToFifteen);
+}
+
+// The end of a game with the movie: it plays at volume 35 in the picture's
+// place; the difficulty window stops it; playing again plays the music once
+// through, not looping.
+TEST_F(TurnTest, TheMovieAtTheEndOfAGameThenPlayingAgain)
+{
+    testsupport::GameFolder withMovie(40, true);
+    resourcecatalogue::ResetForTests();
+    DemoMoviePlayerHook() = [this] { return window->MoviePlayer1; };
+    MovieAllowed = true;
+    SetLanguageTexts(); // the tables, and the movie for the window's player
+    struct Restore {
+        ~Restore()
+        {
+            DemoMoviePlayerHook() = {};
+            MovieAllowed = false;
+        }
+    } restore;
+    MoviePlayer* movie = window->MoviePlayer1;
+    ASSERT_NE(movie->Movie(), nullptr);
+
+    window->NbrPhrasesMax = 1;
+    StartWith(kLit);
+    Press(window->Canvas1); // the game's one phrase skipped: the end
+    ASSERT_FALSE(GameRunning);
+    EXPECT_TRUE(movie->isVisible());
+    EXPECT_TRUE(movie->IsPlaying());
+    EXPECT_EQ(movie->Volume(), 35);
+    EXPECT_FALSE(window->CanvasFirstimage->isVisible());
+
+    testsupport::ModalAnswerer cancel([](QWidget* modal) {
+        if (auto* w = qobject_cast<WChoseDifficulty*>(modal))
+            w->PBCancel->click();
+    });
+    Press(window->CanvasPrefs);
+    EXPECT_FALSE(movie->IsPlaying());
+    EXPECT_FALSE(movie->isVisible());
+
+    // Over again, then playing again.
+    Press(window->Canvas1);
+    ASSERT_TRUE(movie->IsPlaying());
+    const qsizetype from = heard.size();
+    Press(window->CanvasRejoue);
+    EXPECT_FALSE(movie->IsPlaying());
+    EXPECT_FALSE(movie->isVisible());
+    EXPECT_TRUE(window->CanvasFirstimage->isVisible());
+    const Heard* music = FirstHeard(QStringLiteral("ClavierTempere.mp3"), from);
+    ASSERT_TRUE(music);
+    EXPECT_FALSE(music->looping);
+    EXPECT_TRUE(GameRunning);
+}
+
+// Moving onto the play-again button holds the game until its prompt has
+// ended.
+TEST_F(TurnTest, ThePlayAgainButtonsPromptIsHeardToItsEndOnTheWayIn)
+{
+    window->NbrPhrasesMax = 0;
+    Press(window->BBStart);
+    Press(window->Canvas1); // no phrase to give: the end at once
+    ASSERT_TRUE(window->CanvasRejoue->isVisible());
+    QTest::mouseMove(window->windowHandle(), window->CanvasFirstimage->mapTo(window, QPoint(1, 1)));
+    played.clear();
+    const QRect button(window->CanvasRejoue->mapTo(window, QPoint(0, 0)), window->CanvasRejoue->size());
+    QTest::mouseMove(window->windowHandle(), button.center());
+    ASSERT_EQ(played, QStringList{"Sound_clickreplay.mp3"});
+    EXPECT_FALSE(Sound_clickreplay()->IsPlaying());
+}
