@@ -11,7 +11,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${TAPELOUNET_BUILD_DIR:-$here/build}
 
 packages=(
-  g++ cmake make pkg-config libx11-dev
+  g++ cmake make pkg-config libx11-dev libglib2.0-dev
   qt6-base-dev qt6-multimedia-dev libqt6multimediawidgets6
   libcurl4-openssl-dev libgtest-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
