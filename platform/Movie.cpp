@@ -163,11 +163,19 @@ bool IsLoading(QMediaPlayer::MediaStatus status)
     return status == QMediaPlayer::NoMedia || status == QMediaPlayer::LoadingMedia;
 }
 
+// Hands the memory back once player is deleted. (QMediaPlayer's destructor
+// disconnects its own signals, "destroyed" among them: a child of it tells.)
+void ReturnFreedMemoryAfter(QMediaPlayer* player)
+{
+    QObject::connect(new QObject(player), &QObject::destroyed, [] { ReturnFreedMemory(); });
+}
+
 // Deletes a player that is still loading, with its outputs, once its
 // streaming threads can no longer be connecting them (see "Driving Qt 6.4's
 // GStreamer back end" below): when it has loaded or failed, and at the latest
-// after kLoadingPlayerLifeMs. Returns the timer that does it: while it runs,
-// deleting it calls the deletion off.
+// after kLoadingPlayerLifeMs. Returns the timer that does it, a child of the
+// player: while it runs, deleting it calls the deletion off; its "destroyed"
+// tells when the player is gone.
 QTimer* DeleteWhenLoaded(QMediaPlayer* player)
 {
     auto* deadline = new QTimer(player);
@@ -177,7 +185,7 @@ QTimer* DeleteWhenLoaded(QMediaPlayer* player)
         if (!IsLoading(status))
             player->deleteLater();
     });
-    QObject::connect(player, &QObject::destroyed, deadline, [] { ReturnFreedMemory(); });
+    QObject::connect(deadline, &QObject::destroyed, [] { ReturnFreedMemory(); });
     deadline->start(kLoadingPlayerLifeMs);
     return deadline;
 }
@@ -252,14 +260,15 @@ void MoviePlayer::SetMovie(MovieRef movie)
 //    which takes the bin's state lock.
 //  - A state change of the whole pipeline on the main thread (the start in
 //    setSource, play(), the pause and restart around an output change, the
-//    deletion) takes the state lock of every bin in the pipeline, among them
-//    an output the handler has just added and not yet started, and starts
-//    it; output changes while playing and setSource follow theirs with a
-//    seek.
+//    deletion) takes the state lock of every bin in the pipeline in turn and
+//    sets its state, an output the handler has just added and not yet
+//    started among them. setSource, and an output change while playing,
+//    follow theirs with a seek.
 // So the main thread locks for ever when, inside setSource or another such
-// call, it starts an output the handler has added, then seeks through it: it
-// holds the output's state lock and waits for the stream lock, while the
-// streaming thread holds the stream lock and waits for the state lock.
+// call, it starts an output the handler has added, then seeks through it
+// before the handler gets the output's state lock back: the main thread
+// holds that lock and waits for the stream lock, the streaming thread holds
+// the stream lock and waits for the state lock.
 //
 // The order below never lets the two meet:
 //  1. Each play has a player of its own, made with its video sink and
@@ -285,18 +294,34 @@ void MoviePlayer::SetMovie(MovieRef movie)
 //     (position, volume, deletion) can meet the handler.
 //  5. A player stopped before it has loaded is left alone until it has (or
 //     failed, or for 10 s at most), then deleted; the widget carries on
-//     without it at once, and the next Play of the same movie takes it back.
+//     without it at once. The next Play of the same movie takes it back; a
+//     Play of another movie starts once it is gone.
 
 void MoviePlayer::StartPlayer()
 {
-    // A player stopped while it loaded this same movie goes on loading it.
-    if (aside_ && asidePath_ == movie_->Path() && IsLoading(aside_->mediaStatus()) && asideDeletion_->isActive()) {
-        player_ = std::exchange(aside_, nullptr);
-        delete asideDeletion_;
-        player_->setParent(this);
-        ConnectPlayer();
-        SetVolume(volume_);
-        return;
+    if (aside_) {
+        const bool loading = IsLoading(aside_->mediaStatus()) && asideDeletion_->isActive();
+        if (loading && asidePath_ == movie_->Path()) {
+            // A player stopped while it loaded this same movie goes on.
+            player_ = std::exchange(aside_, nullptr);
+            asideDeletion_->disconnect();
+            delete asideDeletion_;
+            player_->setParent(this);
+            ConnectPlayer();
+            SetVolume(volume_);
+            return;
+        }
+        if (loading) {
+            // Another movie's: this one starts once that one is gone, so
+            // that there is one pipeline at a time.
+            connect(asideDeletion_, &QObject::destroyed, this, [this] {
+                if (playing_ && !player_)
+                    StartPlayer();
+            }, Qt::QueuedConnection);
+            return;
+        }
+        // Loaded (or given up on): it can go at once.
+        delete aside_;
     }
     player_ = new QMediaPlayer(this);
     HookGStreamer();
@@ -410,7 +435,7 @@ void MoviePlayer::ReleasePlayer()
         asideDeletion_ = DeleteWhenLoaded(player);
     } else if (inPlayerSignal_ > 0) {
         // Never under the feet of the signal that called us.
-        connect(player, &QObject::destroyed, [] { ReturnFreedMemory(); });
+        ReturnFreedMemoryAfter(player);
         player->deleteLater();
     } else {
         // Deleting the player stops it, in every state, and deletes its
@@ -424,7 +449,7 @@ void MoviePlayer::CheckProgress()
 {
     if (!playing_)
         return;
-    const qint64 position = player_->position();
+    const qint64 position = Position(); // 0 while waiting for a pipeline
     if (position != lastPosition_) {
         lastPosition_ = position;
         stalledChecks_ = 0;

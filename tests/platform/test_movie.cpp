@@ -295,6 +295,26 @@ TEST_F(MoviePlayerTest, StoppedOverAndOverWhileItStartsItStillPlaysFromTheStart)
     player_.Stop();
 }
 
+TEST_F(MoviePlayerTest, AnotherMoviePlayedWhileAStoppedOneStillLoadsStartsOnceItIsGone)
+{
+    QTemporaryDir tmp;
+    const QString copy = tmp.filePath("other.mp4");
+    ASSERT_TRUE(QFile::copy(GameMovie(), copy));
+    const MovieRef other = Movie::Open(copy);
+    ASSERT_NE(other, nullptr);
+
+    player_.SetMovie(movie_);
+    player_.Play();
+    player_.Stop();
+    player_.SetMovie(other);
+    player_.Play();
+    EXPECT_TRUE(player_.IsPlaying());
+    ASSERT_TRUE(WaitForPosition(300));
+    EXPECT_LT(player_.Position(), 2000);
+    EXPECT_EQ(player_.Movie(), other);
+    player_.Stop();
+}
+
 TEST_F(MoviePlayerTest, AMovieWithoutSoundPlays)
 {
     QTemporaryDir tmp;
