@@ -12,7 +12,7 @@ build=${TAPELOUNET_BUILD_DIR:-$here/build}
 
 # What the game needs to build and run.
 packages=(
-  g++ cmake make pkg-config
+  g++ cmake make pkg-config libglib2.0-dev
   qt6-base-dev qt6-multimedia-dev libqt6multimediawidgets6
   libcurl4-openssl-dev
   libsdl2-mixer-dev

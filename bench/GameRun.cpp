@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,31 +34,9 @@ namespace {
 
 using bench::CpuSeconds;
 using bench::Median;
+using bench::ReadStatus;
 using bench::Row;
-
-// This process's resident memory (kB) and threads, from one reading of
-// /proc/self/status; -1 for what cannot be read.
-struct Status {
-    long rssKb = -1;
-    long threads = -1;
-};
-Status ReadStatus()
-{
-    Status status;
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return status;
-    const auto value = [](const QByteArray& line, const char* field) {
-        return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
-    };
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            status.rssKb = value(line, "VmRSS:");
-        else if (line.startsWith("Threads:"))
-            status.threads = value(line, "Threads:");
-    }
-    return status;
-}
+using bench::Status;
 
 class BenchApplication : public Application {
 public:

@@ -1,8 +1,54 @@
+// GLib's headers first: Qt's keywords (signals, slots) are macros.
+#include <glib-object.h>
+
 #include "platform/MediaSetup.h"
 
 #include <QByteArray>
 #include <QThreadPool>
 #include <QtGlobal>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A hold longer than this is let go by the threads it holds: a stall rather
+// than a lock, should the holding thread ever wait for one of them.
+constexpr auto kLongestHold = std::chrono::seconds(5);
+
+std::mutex holdMutex;
+std::condition_variable holdReleased;
+bool held = false;
+std::thread::id holder;
+
+void WaitWhileHeld()
+{
+    std::unique_lock<std::mutex> lock(holdMutex);
+    if (!held || holder == std::this_thread::get_id())
+        return;
+    holdReleased.wait_for(lock, kLongestHold, [] { return !held; });
+}
+
+// Called for every element added to a GStreamer bin, on the thread that adds
+// it, before the element starts.
+gboolean OnElementAdded(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
+{
+    if (count < 2 || !G_VALUE_HOLDS_OBJECT(&values[1]))
+        return TRUE;
+    auto* element = static_cast<GObject*>(g_value_get_object(&values[1]));
+    // A libav video decoder decodes on its streaming thread alone; its
+    // codec opens later, with the stream's caps.
+    if (element && std::strncmp(G_OBJECT_TYPE_NAME(element), "avdec_", 6) == 0
+        && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
+        g_object_set(element, "max-threads", 1, nullptr);
+    WaitWhileHeld();
+    return TRUE; // stay installed
+}
+
+} // namespace
 
 void PrepareMediaEnvironment()
 {
@@ -15,4 +61,39 @@ void PrepareMediaEnvironment()
     // each kept for half a minute after: two are as quick for the game's
     // pictures.
     QThreadPool::globalInstance()->setMaxThreadCount(2);
+}
+
+bool HookGStreamer()
+{
+    static bool installed = false;
+    if (installed)
+        return true;
+    // GStreamer's types exist once Qt Multimedia has loaded it.
+    const GType bin = g_type_from_name("GstBin");
+    const guint elementAdded = bin ? g_signal_lookup("element-added", bin) : 0;
+    if (!elementAdded)
+        return false;
+    g_signal_add_emission_hook(elementAdded, 0, OnElementAdded, nullptr, nullptr);
+    installed = true;
+    return true;
+}
+
+void HoldStreamingThreadsDuring(const std::function<void()>& run)
+{
+    {
+        const std::lock_guard<std::mutex> lock(holdMutex);
+        held = true;
+        holder = std::this_thread::get_id();
+    }
+    struct Release {
+        ~Release()
+        {
+            {
+                const std::lock_guard<std::mutex> lock(holdMutex);
+                held = false;
+            }
+            holdReleased.notify_all();
+        }
+    } release;
+    run();
 }
