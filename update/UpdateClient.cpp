@@ -150,6 +150,8 @@ void UpdateClient::StartCheck(bool interactive)
 {
     if (checking_) {
         interactive_ = interactive_ || interactive;
+        if (interactive)
+            MsgBox(CheckUnderWayText, MsgBoxInformationIcon);
         return;
     }
     checking_ = true;

@@ -60,8 +60,9 @@ public:
     void checkForUpdates();
     // A check in the background: the events only.
     void checkForUpdateInformation();
-    // A check is under way (a new request while one runs joins it; one
-    // that the user asked for then shows its answer).
+    // A check is under way. A new request while one runs joins it; one
+    // that the user asked for says that a check is under way
+    // (CheckUnderWayText) and then shows the running check's answer.
     bool IsChecking() const { return checking_; }
 
     QString FeedURL() const { return feedURL_; }

@@ -228,6 +228,7 @@ void WLoadUpdate::DoDownload(const QString& url, const FolderItem& f)
     transfer->BinaryDownLoad = file.get();
     transfer->OptionURL = url;
     transfer->Limits.maxBytes = MaxDownloadBytes;
+    transfer->Limits.deadline = transfer->Limits.downloadDeadline;
     d = transfer;
     go_->setEnabled(false);
     PerformInBackground(transfer, this, [this, transfer, file](int code) { Judge(transfer, file, code); });

@@ -89,7 +89,8 @@ public:
     // Fetches url into the file f (UpdateFile), off the main thread, and
     // judges the result when the transfer ends: "Result: error # " and the
     // code for a failure (the file discarded), DownloadSucceededText with
-    // the file's name and its size in bytes for a success.
+    // the file's name and its size in bytes for a success. The transfer has
+    // a file download's deadline (TransferLimits::downloadDeadline).
     void DoDownload(const QString& url, const FolderItem& f);
     // The largest file a download may bring: a server that announces or
     // sends more fails the transfer rather than fill the disk.

@@ -5,6 +5,7 @@
 
 #include "update/WLoadUpdate.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -216,4 +217,33 @@ TEST_F(DownloadWindow, TheProgressAsTheServerAnnouncesIt)
         EXPECT_EQ(window->PBProgress()->value(), c.bar) << c.text;
         EXPECT_EQ(window->Result()->text(), QString::fromUtf8(c.text));
     }
+}
+
+TEST_F(DownloadWindow, ADownloadThatDripsIsGivenUpAtItsDeadline)
+{
+    // A byte a second passes the low-speed rule. The download's own
+    // deadline ends it: 2 s, and the 1000 bytes announced add 15 ms at
+    // 64 KiB a second. A feed's deadline would let it run a minute.
+    LocalServer::Reply drip{200, QByteArray(1000, 'd')};
+    drip.dripMs = 1000;
+    server.Route("/Setup.dmg", drip);
+    TransferLimits limits;
+    limits.connectTimeoutMs = 3000;
+    limits.lowSpeedBytes = 1;
+    limits.lowSpeedSeconds = 60;
+    limits.deadline = {60000, 0};
+    limits.downloadDeadline = {2000, 64 * 1024};
+    SetDefaultTransferLimitsForTests(limits);
+
+    QElapsedTimer clock;
+    clock.start();
+    DownloadFrom(QStringLiteral("/Setup.dmg"));
+    EXPECT_LT(clock.elapsed(), 4500);
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_EQ(window->Result()->text(), QStringLiteral("Result: error # 28"));
+    EXPECT_FALSE(window->IsOk);
+    EXPECT_FALSE(window->PBGo()->isHidden());
+    EXPECT_TRUE(window->PBGo()->isEnabled());
+    EXPECT_TRUE(window->PBUpdate()->isHidden());
+    EXPECT_TRUE(DesktopFiles().isEmpty()) << DesktopFiles().join(", ").toStdString();
 }

@@ -4,9 +4,11 @@
 #include "support/LocalServer.h"
 #include "update/CurlEasy.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <atomic>
+#include <limits>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -213,4 +215,65 @@ TEST_F(Transfers, AbortEndsARunningTransfer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
     EXPECT_EQ(*result, CurlEasy::kAborted);
     EXPECT_TRUE(transfer->WasAborted());
+}
+
+TEST(TransferDeadline, AFloorPlusTheTimeTheSizeTakes)
+{
+    const struct {
+        TransferDeadline deadline;
+        qint64 size;
+        qint64 ms;
+    } cases[] = {
+        {{30000, 0}, 0, 30000},
+        {{30000, 0}, qint64(1) << 30, 30000}, // no rate: the size adds nothing
+        {{60000, 64 * 1024}, 0, 60000},
+        {{60000, 64 * 1024}, -5, 60000},
+        {{60000, 64 * 1024}, 64 * 1024, 61000},
+        {{60000, 64 * 1024}, qint64(512) << 20, 60000 + 8192000}, // the download cap: 2 h 17 min
+        {{1000, 1}, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeadlineMs(c.deadline, c.size), c.ms) << c.deadline.floorMs << " " << c.size;
+    // What a program's transfer gets unless a test says otherwise.
+    SetDefaultTransferLimitsForTests(std::nullopt);
+    EXPECT_EQ(DefaultTransferLimits().deadline.floorMs, 30000);
+    EXPECT_EQ(DefaultTransferLimits().deadline.bytesPerSecond, 0);
+    EXPECT_EQ(DefaultTransferLimits().downloadDeadline.floorMs, 60000);
+    EXPECT_EQ(DefaultTransferLimits().downloadDeadline.bytesPerSecond, 64 * 1024);
+}
+
+TEST_F(Transfers, AServerThatDripsIsGivenUpAtTheDeadline)
+{
+    LocalServer server;
+    ASSERT_TRUE(server.IsListening());
+    LocalServer::Reply drip{200, QByteArray(600, 'd')};
+    drip.dripMs = 1000; // a byte a second: never below the low-speed limit
+    server.Route("/drip", drip);
+    LocalServer::Reply quicker{200, QByteArray(6, 'q')};
+    quicker.dripMs = 400;
+    server.Route("/quicker", quicker);
+
+    TransferLimits limits;
+    limits.connectTimeoutMs = 3000;
+    limits.lowSpeedBytes = 1;
+    limits.lowSpeedSeconds = 60;
+    limits.deadline = {2000, 0};
+    auto transfer = Fetch(server.Url("/drip"));
+    transfer->Limits = limits;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(Run(transfer), CurlEasy::kTimedOut);
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_LT(clock.elapsed(), 4500); // the deadline is checked once a second
+    EXPECT_FALSE(transfer->ErrorMessage().isEmpty());
+    EXPECT_FALSE(transfer->WasAborted());
+
+    // A size announced gives the transfer the time it takes at the rate:
+    // 6 bytes at 2 a second add 3 s to the same floor, and the body, 2.4 s
+    // long, arrives whole.
+    limits.deadline = {2000, 2};
+    transfer = Fetch(server.Url("/quicker"));
+    transfer->Limits = limits;
+    EXPECT_EQ(Run(transfer), CurlEasy::kOk) << transfer->ErrorMessage().toStdString();
+    EXPECT_EQ(transfer->body, QByteArray(6, 'q'));
 }
