@@ -101,6 +101,11 @@ bool UpdateClient::IsLoaded()
     return Loaded().has_value();
 }
 
+QString UpdateClient::CAFile()
+{
+    return Loaded() ? Loaded()->caFile : QString();
+}
+
 void UpdateClient::UnloadForTests()
 {
     Loaded().reset();

@@ -42,6 +42,10 @@ public:
     // earlier load is kept.
     static bool LoadFramework(const FolderItem& folder);
     static bool IsLoaded();
+    // The certificate authorities the loaded settings name (absolute), or
+    // empty for the system's: every transfer of the update module trusts
+    // the same ones as the feed.
+    static QString CAFile();
     // For tests: forgets the loaded settings.
     static void UnloadForTests();
 
