@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +27,12 @@ std::optional<TransferLimits>& LimitsForTests()
 {
     static std::optional<TransferLimits> limits;
     return limits;
+}
+
+std::atomic<bool>& OnThisMachineForTests()
+{
+    static std::atomic<bool> keep{false};
+    return keep;
 }
 
 // libcurl's global set-up is not safe to run from two threads at once: it
@@ -79,6 +86,11 @@ TransferLimits DefaultTransferLimits()
 void SetDefaultTransferLimitsForTests(std::optional<TransferLimits> limits)
 {
     LimitsForTests() = limits;
+}
+
+void KeepTransfersOnThisMachineForTests(bool keep)
+{
+    OnThisMachineForTests() = keep;
 }
 
 qint64 DeadlineMs(const TransferDeadline& deadline, qint64 sizeBytes)
@@ -212,6 +224,16 @@ int CurlEasy::Perform()
         curl_easy_setopt(curl, CURLOPT_CAINFO, OptionCAInfo.toLocal8Bit().constData());
     // This machine is never reached through a proxy.
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    // Tests: every host, at every port, is reached at 127.0.0.1 on that port.
+    struct SlistFree {
+        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    };
+    std::unique_ptr<curl_slist, SlistFree> onThisMachine;
+    if (OnThisMachineForTests()) {
+        onThisMachine.reset(curl_slist_append(nullptr, "::127.0.0.1:"));
+        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, onThisMachine.get());
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    }
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, Limits.connectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, Limits.lowSpeedBytes);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, Limits.lowSpeedSeconds);
@@ -267,6 +289,7 @@ int CurlEasy::Perform()
         break;
     }
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, nullptr);
     return result;
 }
 

@@ -56,6 +56,12 @@ struct TransferLimits {
 TransferLimits DefaultTransferLimits();
 void SetDefaultTransferLimitsForTests(std::optional<TransferLimits> limits);
 
+// For tests: while on, every transfer connects to 127.0.0.1, at the port of
+// its address, whatever host the address names, and through no proxy; no
+// name is looked up. A test that names another host, or a client that fails
+// to refuse one, then sends nothing off the machine.
+void KeepTransfersOnThisMachineForTests(bool keep);
+
 // The milliseconds a transfer of sizeBytes may take under deadline.
 qint64 DeadlineMs(const TransferDeadline& deadline, qint64 sizeBytes);
 

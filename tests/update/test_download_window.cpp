@@ -199,8 +199,8 @@ TEST_F(DownloadWindow, AFailureIsShownByItsCodeAndLeavesNothing)
         {"not found", server.Url("/missing"), 22},
         {"a stalled server", server.Url("/stall"), 28},
         {"a redirect loop", server.Url("/loop"), 47},
-        {"plain http elsewhere", QStringLiteral("http://192.0.2.10/Setup.dmg"), 1},
-        {"another scheme", QStringLiteral("ftp://127.0.0.1/Setup.dmg"), 1},
+        {"plain http elsewhere", QStringLiteral("http://192.0.2.10:%1/Setup.dmg").arg(server.Port()), 1},
+        {"another scheme", QStringLiteral("ftp://127.0.0.1:%1/Setup.dmg").arg(server.Port()), 1},
         {"a file over the cap", server.Url("/big"), 63, 4096},
         {"a file over the cap, unannounced", server.Url("/big-unsized"), 63, 4096},
     };

@@ -36,8 +36,16 @@ protected:
 
 class Transfers : public ::testing::Test {
 protected:
-    void SetUp() override { SetDefaultTransferLimitsForTests(TransferLimits{3000, 1, 1000, 5, 0}); }
-    void TearDown() override { SetDefaultTransferLimitsForTests(std::nullopt); }
+    void SetUp() override
+    {
+        SetDefaultTransferLimitsForTests(TransferLimits{3000, 1, 1000, 5, 0});
+        KeepTransfersOnThisMachineForTests(true);
+    }
+    void TearDown() override
+    {
+        KeepTransfersOnThisMachineForTests(false);
+        SetDefaultTransferLimitsForTests(std::nullopt);
+    }
 
     // Runs the transfer off the main thread while the server answers on it.
     static int Run(const std::shared_ptr<CurlEasy>& transfer)
@@ -125,13 +133,17 @@ TEST_F(Transfers, RedirectsAreFollowedAndCheckedOneByOne)
     EXPECT_EQ(server.requests.size(), 6);
 
     // A redirect to plain http elsewhere, or to another scheme, is refused
-    // before anything is asked of it.
-    for (const char* target : {"http://www.brindaloue.example/feed.xml", "file:///etc/passwd",
-                               "ftp://127.0.0.1/feed.xml"}) {
-        server.Redirect("/away", QString::fromUtf8(target));
+    // before anything is asked of it (elsewhere is this server too, should
+    // the refusal fail).
+    for (const QString& target : {QStringLiteral("http://www.brindaloue.example:%1/end").arg(server.Port()),
+                                  QStringLiteral("file:///etc/passwd"),
+                                  QStringLiteral("ftp://127.0.0.1:%1/end").arg(server.Port())}) {
+        server.requests.clear();
+        server.Redirect("/away", target);
         transfer = Fetch(server.Url("/away"));
-        EXPECT_EQ(Run(transfer), CurlEasy::kRefusedAddress) << target;
+        EXPECT_EQ(Run(transfer), CurlEasy::kRefusedAddress) << target.toStdString();
         EXPECT_TRUE(transfer->body.isEmpty());
+        EXPECT_EQ(server.requests, QStringList{"/away"});
     }
 }
 
@@ -163,14 +175,19 @@ TEST_F(Transfers, Failures)
         {"too big without a length", server.Url("/big-unsized"), 2048, CurlEasy::kTooBig},
         {"no answer", server.Url("/stall"), 0, CurlEasy::kTimedOut},
         {"stalls in the body", server.Url("/stall-midway"), 0, CurlEasy::kTimedOut},
-        {"plain http elsewhere", QStringLiteral("http://192.0.2.10/feed.xml"), 0, CurlEasy::kRefusedAddress},
+        {"plain http elsewhere", QStringLiteral("http://192.0.2.10:%1/feed.xml").arg(server.Port()), 0,
+         CurlEasy::kRefusedAddress},
         {"a local file", QStringLiteral("file:///etc/hostname"), 0, CurlEasy::kRefusedAddress},
         {"no address", QString(), 0, CurlEasy::kMalformedAddress},
         {"nobody listens", QStringLiteral("http://127.0.0.1:1/feed.xml"), 0, 7 /* couldn't connect */},
     };
     for (const auto& c : cases) {
         const auto transfer = Fetch(c.url, c.maxBytes);
+        server.requests.clear();
         EXPECT_EQ(Run(transfer), c.code) << c.name;
+        if (c.code == CurlEasy::kRefusedAddress || c.code == CurlEasy::kMalformedAddress) {
+            EXPECT_TRUE(server.requests.isEmpty()) << c.name;
+        }
         EXPECT_TRUE(transfer->body.isEmpty() || c.code == CurlEasy::kTimedOut || c.code == CurlEasy::kTooBig)
             << c.name;
         EXPECT_FALSE(transfer->ErrorMessage().isEmpty()) << c.name;
@@ -276,4 +293,25 @@ TEST_F(Transfers, AServerThatDripsIsGivenUpAtTheDeadline)
     transfer->Limits = limits;
     EXPECT_EQ(Run(transfer), CurlEasy::kOk) << transfer->ErrorMessage().toStdString();
     EXPECT_EQ(transfer->body, QByteArray(6, 'q'));
+}
+
+TEST_F(Transfers, ATestsTransferConnectsToThisMachineWhateverItsAddress)
+{
+    // The server listens on 127.0.0.1 alone: an address of another machine
+    // reaches it all the same. (127.0.0.2 is this machine too, so that this
+    // test itself sends nothing away, whatever happens.)
+    LocalServer server;
+    ASSERT_TRUE(server.IsListening());
+    server.Route("/feed.xml", {200, "<rss/>"});
+    const QString elsewhere = QStringLiteral("http://127.0.0.2:%1/feed.xml").arg(server.Port());
+    auto transfer = Fetch(elsewhere);
+    EXPECT_EQ(Run(transfer), CurlEasy::kOk) << transfer->ErrorMessage().toStdString();
+    EXPECT_EQ(transfer->body, QByteArray("<rss/>"));
+    EXPECT_EQ(server.requests, QStringList{"/feed.xml"});
+
+    // Off, the address is taken as it is: nobody listens there.
+    KeepTransfersOnThisMachineForTests(false);
+    transfer = Fetch(elsewhere);
+    EXPECT_EQ(Run(transfer), 7 /* couldn't connect */);
+    EXPECT_EQ(server.requests.size(), 1);
 }
