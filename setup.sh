@@ -13,7 +13,7 @@ build=${TAPELOUNET_BUILD_DIR:-$here/build}
 packages=(
   g++ cmake make pkg-config libx11-dev
   qt6-base-dev qt6-multimedia-dev libqt6multimediawidgets6
-  libcurl4-openssl-dev libgtest-dev
+  libcurl4-openssl-dev libgtest-dev qt6-translations-l10n
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-liberation2 fonts-ecolier-court
 )
