@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up Tapelounet on a Debian 12 machine and then plays or tests it.
 #   bash setup.sh play   install what is missing, build, start the game
-#   bash setup.sh test   install what is missing, build, run every test headless
+#   bash setup.sh test   install what is missing, build, run every test headless,
+#                        then once more in a build with the sanitizers
 set -euo pipefail
 
 mode=${1:-play}
@@ -9,6 +10,7 @@ case "$mode" in play|test) ;; *) echo "usage: bash setup.sh play|test" >&2; exit
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${TAPELOUNET_BUILD_DIR:-$here/build}
+sanitize_build=${TAPELOUNET_SANITIZE_BUILD_DIR:-$here/build-sanitize}
 
 packages=(
   g++ cmake make pkg-config libx11-dev
@@ -46,3 +48,15 @@ fi
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+# The whole suite once more, built with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer (TAPELOUNET_SANITIZE): any report fails its
+# test. The leaks of the system's own libraries that the program cannot free
+# are listed in tests/lsan.supp.
+cmake -S "$here" -B "$sanitize_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPELOUNET_SANITIZE=ON \
+  -DTAPELOUNET_BUILD_BENCH=OFF
+cmake --build "$sanitize_build" -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+ctest --test-dir "$sanitize_build" --output-on-failure -j "$jobs"
