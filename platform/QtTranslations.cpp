@@ -26,7 +26,9 @@ bool UseQtTranslation(const QString& language)
     InForce& current = Current();
     if (!app)
         return false;
-    if (language == current.language)
+    // (A translator in force goes with the application object: a new one
+    // loads it again.)
+    if (language == current.language && (current.translator || language == u"en"))
         return !current.translator.isNull();
 
     // The new words go in before the old ones go out, so that no window
