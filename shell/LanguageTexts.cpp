@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Menu.h"
 #include "platform/MsgBox.h"
+#include "platform/QtTranslations.h"
 #include "shell/Language.h"
 #include "shell/MainMenuBar.h"
 #include "shell/RecentFiles.h"
@@ -286,6 +287,11 @@ void SetLanguageTexts()
     case 2: ApplyTexts(kGerman); break;
     default: break;
     }
+    // Qt's own words follow: the buttons of every message box, the standard
+    // dialogs, the text fields' context menus.
+    static const char* const kQtLanguages[] = {"en", "fr", "de"};
+    if (LanguageCode >= 0 && LanguageCode <= 2)
+        UseQtTranslation(QString::fromLatin1(kQtLanguages[LanguageCode]));
 
     MsgBoxYes = 6;
     ControlHeight = 20;

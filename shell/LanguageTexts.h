@@ -66,10 +66,11 @@ extern const QString kSiteAddress;
 extern const QString kContactMailLink;
 extern const QString kContactName;
 
-// Fills every text for LanguageCode, retitles the menus, runs the windows'
-// hook below (the update texts among them), sets the recent-files texts and
-// rebuilds the game tables. A code outside 0 to 2 leaves every language text
-// as it was.
+// Fills every text for LanguageCode and retitles the menus, puts Qt's own
+// words (standard buttons, dialogs and context menus) in that language, runs
+// the windows' hook below (the update texts among them), sets the
+// recent-files texts and rebuilds the game tables. A code outside 0 to 2
+// leaves every language text as it was.
 void SetLanguageTexts();
 
 // What a language change does to the windows above the shell (the About
