@@ -184,6 +184,19 @@ bool LooksLikeSound(const QString& path)
     return IsMpegFrameHeader(head);
 }
 
+void LookAtEveryResource()
+{
+    try {
+#define RESOURCE_PICTURE(getter, file) getter();
+#define RESOURCE_SOUND(getter, file) getter();
+#include "content/ResourceList.def"
+#undef RESOURCE_PICTURE
+#undef RESOURCE_SOUND
+    } catch (const NilObjectException&) {
+        // No folder above the executable's: nothing to look at.
+    }
+}
+
 void ReleaseResourceSounds()
 {
 #define RESOURCE_PICTURE(getter, file)

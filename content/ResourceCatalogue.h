@@ -47,6 +47,10 @@ std::function<void(const QString& fileName)>& DamagedResourceHook();
 // Tells the hook that a file of the Resources folder is missing or damaged:
 // once per file, and only while the folder itself can be read.
 void ReportDamagedResource(const QString& fileName);
+// Asks every getter for its file once (what a getter keeps, it keeps), so that
+// every damaged file is told at once rather than when the game first needs
+// it. Reads a picture's header and a sound's first bytes only.
+void LookAtEveryResource();
 // Whether the file's first bytes are those of a sound the mixer decodes
 // (WAV, AIFF, Ogg, FLAC, or MPEG audio with or without an ID3 tag); false for
 // a missing or empty file.

@@ -256,7 +256,9 @@ void TapelounetApp::Event_Open()
         MsgBox(ResourcesMissingText + EndOfLine + ResourcesFolderPath(), MsgBoxCautionIcon,
                WarningText + QStringLiteral(" !"));
     }
-    // Its files that are missing or damaged, found so far, in one message.
+    // Its files that are missing or damaged, all in one message.
+    if (resources)
+        LookAtEveryResource();
     SayDamagedFiles();
     DamagedFilesSaidAtOnce() = true;
     // 17. The preferences dialog without its calibration controls.

@@ -229,6 +229,24 @@ TEST_F(CatalogueTest, ReleaseAtExitDropsEveryLoadedSound)
     ReleaseResourceSounds(); // a second release does nothing
 }
 
+// At start every file is looked at once, so that a damaged installation is
+// told all at once: here every file is missing but one.
+TEST_F(CatalogueTest, LookingAtEveryResourceTellsEachDamagedFileOnce)
+{
+    Put("beep.mp3", "click.mp3");
+    QStringList told;
+    DamagedResourceHook() = [&told](const QString& name) { told << name; };
+    LookAtEveryResource();
+    LookAtEveryResource();
+    DamagedResourceHook() = {};
+    QStringList expected;
+    for (const auto& e : resourcecatalogue::Entries()) {
+        if (e.fileName != QStringLiteral("click.mp3"))
+            expected << e.fileName;
+    }
+    EXPECT_EQ(told, expected);
+}
+
 // What the catalogue takes for a sound: the first bytes of a kind the mixer
 // decodes, looked at without decoding.
 TEST_F(CatalogueTest, ASoundIsToldByItsFirstBytes)
