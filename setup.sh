@@ -17,6 +17,7 @@ packages=(
   libsdl2-mixer-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-liberation2 fonts-ecolier-court
+  fonts-dancingscript
 )
 
 missing=()
