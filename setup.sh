@@ -20,6 +20,7 @@ packages=(
   libsdl2-mixer-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-liberation2 fonts-ecolier-court
+  fonts-dancingscript
 )
 # What the tests and the benchmark need besides.
 if [[ "$mode" == test ]]; then

@@ -59,6 +59,10 @@ extern QString UnknownIOErrorText;
 // Said once at start when the game's pictures and sounds cannot be found;
 // the folder where they were looked for follows it.
 extern QString ResourcesMissingText;
+// Said when files of the Resources folder are missing or damaged: the file
+// names follow it, one a line, then InFolderText and the folder.
+extern QString DamagedResourcesText;
+extern QString InFolderText;
 
 // The maker's web site (scheme and host, no trailing slash), its contact
 // e-mail link and the contact name shown in the About box.
