@@ -222,8 +222,9 @@ TEST(ResourceFiles, EverySoundDecodesInTheGamesMixer)
             EXPECT_GT(ms, 10) << file.toStdString(); // not empty, not a broken stub
             // and none is taken for a damaged file
             EXPECT_TRUE(LooksLikeSound(kSourceResources + "/" + file)) << file.toStdString();
-            if (file != QStringLiteral("ClavierTempere.mp3"))
+            if (file != QStringLiteral("ClavierTempere.mp3")) {
                 EXPECT_LT(ms, 15000) << file.toStdString();
+            }
         }
     }
     SoundEngine::Instance().Shutdown();

@@ -95,7 +95,7 @@ int Holes(const QImage& image)
                 todo.pop_back();
                 ++area;
                 outside = outside || x == 0 || y == 0 || x == w - 1 || y == h - 1;
-                for (const auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
                     const int nx = x + dx;
                     const int ny = y + dy;
                     if (nx >= 0 && ny >= 0 && nx < w && ny < h && white(nx, ny) && region[size_t(ny) * w + nx] < 0) {
