@@ -7,7 +7,9 @@
 #include <QThreadPool>
 #include <QtGlobal>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -23,6 +25,15 @@ std::mutex holdMutex;
 std::condition_variable holdReleased;
 bool held = false;
 std::thread::id holder;
+
+// When GStreamer's threads last added an element (steady clock, ns).
+std::atomic<std::int64_t> lastElementAddedNs{0};
+
+std::int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void WaitWhileHeld()
 {
@@ -44,6 +55,7 @@ gboolean OnElementAdded(GSignalInvocationHint*, guint count, const GValue* value
     if (element && std::strncmp(G_OBJECT_TYPE_NAME(element), "avdec_", 6) == 0
         && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
         g_object_set(element, "max-threads", 1, nullptr);
+    lastElementAddedNs.store(NowNs());
     WaitWhileHeld();
     return TRUE; // stay installed
 }
@@ -96,4 +108,20 @@ void HoldStreamingThreadsDuring(const std::function<void()>& run)
         }
     } release;
     run();
+}
+
+bool WaitUntilStreamingThreadsSettle(int quietMs, int maxMs)
+{
+    if (!HookGStreamer())
+        return true;
+    const std::int64_t quietNs = std::int64_t(quietMs) * 1000000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+    for (;;) {
+        const std::int64_t idleNs = NowNs() - lastElementAddedNs.load();
+        if (idleNs >= quietNs)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(quietNs - idleNs));
+    }
 }

@@ -30,3 +30,11 @@ bool HookGStreamer();
 // builds its chain of elements so: none of it grows while run runs. Needs
 // HookGStreamer; without it, run just runs.
 void HoldStreamingThreadsDuring(const std::function<void()>& run);
+
+// Waits until GStreamer's threads have added no element to a bin for quietMs
+// (at most maxMs): true when they have settled. A pipeline that is still
+// being built (a decoder plugging its chain, loading plug-ins as it goes,
+// its outputs being connected) adds elements every few milliseconds. Used
+// before a player that may still be loading is deleted, or the process
+// ends, under its feet. Without HookGStreamer there is nothing to wait for.
+bool WaitUntilStreamingThreadsSettle(int quietMs, int maxMs);

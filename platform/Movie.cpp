@@ -232,6 +232,18 @@ MoviePlayer::MoviePlayer(QWidget* parent)
 MoviePlayer::~MoviePlayer()
 {
     ReleasePlayer();
+    if (aside_) {
+        // A player stopped while it loaded outlives the widget only as long
+        // as it may still be connecting its outputs: once GStreamer's threads
+        // have settled it can be deleted. Left to the end of the process, its
+        // threads would load plug-ins while the process ends (which aborts
+        // inside their libraries). If they never settle, it is left alone:
+        // deleting it then could lock.
+        if (!IsLoading(aside_->mediaStatus()) || WaitUntilStreamingThreadsSettle(300, 3000)) {
+            delete aside_;
+            ReturnFreedMemory();
+        }
+    }
 }
 
 void MoviePlayer::SetMovie(MovieRef movie)
