@@ -50,11 +50,16 @@ gboolean OnElementAdded(GSignalInvocationHint*, guint count, const GValue* value
     if (count < 2 || !G_VALUE_HOLDS_OBJECT(&values[1]))
         return TRUE;
     auto* element = static_cast<GObject*>(g_value_get_object(&values[1]));
-    // A libav video decoder decodes on its streaming thread alone; its
-    // codec opens later, with the stream's caps.
-    if (element && std::strncmp(G_OBJECT_TYPE_NAME(element), "avdec_", 6) == 0
-        && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
+    // A video decoder decodes on its streaming thread alone (libav's and
+    // libvpx's would start a thread per core); the codec opens later, with
+    // the stream's caps.
+    const char* type = element ? G_OBJECT_TYPE_NAME(element) : "";
+    GObjectClass* objectClass = element ? G_OBJECT_GET_CLASS(element) : nullptr;
+    if (std::strncmp(type, "avdec_", 6) == 0 && g_object_class_find_property(objectClass, "max-threads"))
         g_object_set(element, "max-threads", 1, nullptr);
+    else if ((std::strcmp(type, "GstVP8Dec") == 0 || std::strcmp(type, "GstVP9Dec") == 0)
+             && g_object_class_find_property(objectClass, "threads"))
+        g_object_set(element, "threads", 1, nullptr);
     lastElementAddedNs.store(NowNs());
     WaitWhileHeld();
     return TRUE; // stay installed

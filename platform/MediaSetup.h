@@ -18,7 +18,7 @@ void PrepareMediaEnvironment();
 // QMediaPlayer), hooks into it for the rest of the process: true when done
 // (at the first call that finds GStreamer loaded; later calls do nothing).
 // From then on:
-//  - every libav video decoder decodes on its streaming thread alone,
+//  - every libav or libvpx video decoder decodes on its streaming thread alone,
 //    instead of with a thread (and a copy of its state) per core: the game's
 //    movie is light to decode;
 //  - HoldStreamingThreadsDuring holds GStreamer's threads.

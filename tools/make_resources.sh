@@ -68,17 +68,18 @@ movie="$(awk -F'\t' '!/^#/ && $2 == "movie" { print $1 }' "$manifest")"
 [[ -n $movie && $movie != *$'\n'* ]] || { echo "make_resources: expected one movie line in $manifest" >&2; exit 1; }
 [[ -r $out/$click ]] || { echo "make_resources: the movie's click sound $out/$click is missing" >&2; exit 1; }
 # One thread and bit-exact flags keep the encoders' output the same from run
-# to run; no metadata, no chapters, no dates. The picture is H.264 baseline
-# (no B-frames, CAVLC) with one reference frame: the game plays it while it
-# runs, and this is the cheapest H.264 to decode, in time and in the frames
-# the decoder must hold.
+# to run; no metadata, no chapters, no dates. The picture is VP9 and the sound
+# Opus, in the same MP4 container: GStreamer decodes both with its own
+# plug-ins (vpx, opus) over small libraries, where H.264 and AAC need its
+# libav plug-in, whose libraries (and theirs) stay in the game's memory, some
+# 27 MB, for the rest of its run once the movie has played.
 ffmpeg -nostdin -hide_banner -v error -y \
   -framerate "$fps" -i "$work/frames/frame_%05d.png" \
   -i "$out/$click" \
   -filter_complex_script "$work/frames/audio.lavfi" \
   -map 0:v -map '[aout]' \
-  -c:v libx264 -preset slow -crf 23 -profile:v baseline -refs 1 -pix_fmt yuv420p -threads 1 \
-  -c:a aac -b:a 64k -ac 1 -ar 44100 \
+  -c:v libvpx-vp9 -b:v 0 -crf 32 -deadline good -cpu-used 1 -row-mt 0 -tile-columns 0 -pix_fmt yuv420p -threads 1 \
+  -c:a libopus -b:a 48k -ac 1 -ar 48000 \
   -t "$duration" \
   -map_metadata -1 -map_chapters -1 -flags +bitexact -fflags +bitexact -movflags +faststart \
   "$work/movie.mp4"
