@@ -53,7 +53,11 @@ struct Sampler {
     QTimer timer;
     long rssOutsideMovieKb = 0, rssDuringMovieKb = 0, rssAfterMovieKb = 0;
     long threadsOutsideMovie = 0, threadsEver = 0;
+    // The same, leaving out the 2 s after the movie has gone, while
+    // GStreamer's threads end and its memory is handed back.
+    long rssAwayFromMovieKb = 0, threadsAwayFromMovie = 0;
     bool movieSeen = false;
+    QElapsedTimer sinceMovie;
     Sampler()
     {
         timer.setInterval(100);
@@ -69,10 +73,15 @@ struct Sampler {
         const bool moviePlays = MWInstance()->MoviePlayer1->IsPlaying() || MWInstance()->MoviePlayer1->HasPipeline();
         if (moviePlays) {
             movieSeen = true;
+            sinceMovie.start();
             rssDuringMovieKb = std::max(rssDuringMovieKb, rss);
         } else {
             rssOutsideMovieKb = std::max(rssOutsideMovieKb, rss);
             threadsOutsideMovie = std::max(threadsOutsideMovie, threads);
+            if (!sinceMovie.isValid() || sinceMovie.elapsed() > 2000) {
+                rssAwayFromMovieKb = std::max(rssAwayFromMovieKb, rss);
+                threadsAwayFromMovie = std::max(threadsAwayFromMovie, threads);
+            }
             if (movieSeen)
                 rssAfterMovieKb = rss;
         }
@@ -253,6 +262,10 @@ int RunGameFigures(int argc, char** argv)
         sampler.movieSeen && sampler.rssAfterMovieKb / 1024.0 <= 90);
     Row("threads, movie not playing (max)", sampler.threadsOutsideMovie, "", "<= 12",
         sampler.threadsOutsideMovie <= 12);
+    Row("RSS, 2 s after each movie left out (max)", sampler.rssAwayFromMovieKb / 1024.0, "MB", "<= 90 MB",
+        sampler.rssAwayFromMovieKb / 1024.0 <= 90);
+    Row("threads, 2 s after each movie left out (max)", sampler.threadsAwayFromMovie, "", "<= 12",
+        sampler.threadsAwayFromMovie <= 12);
     Row("threads at any moment, movie included (max)", sampler.threadsEver, "", "<= 30", sampler.threadsEver <= 30);
     DestroyAppObject();
     ReleaseResourceSounds();
