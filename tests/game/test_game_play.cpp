@@ -171,9 +171,11 @@ TEST_F(GameTest, WhenNoAllowedPhraseIsLeftTheGameEndsInsteadOfDrawingForEver)
 TEST_F(GameTest, KeysAndClicksDuringTheGamesWaits)
 {
     Press(window->BBStart);
-    // During the presentation: a key is thrown away and a click on the
-    // arrow does nothing; one phrase, presented once.
+    window->NbrPhrasesMax = 3;
+    // During the presentation: a key is thrown away; a click on the arrow is
+    // held and draws the next phrase once the presentation is over.
     QString duringPresentation = "not typed";
+    int phrasesDuringPresentation = -1;
     QTimer::singleShot(20, [&] {
         Type("x");
         Press(window->Canvas1);
@@ -181,12 +183,14 @@ TEST_F(GameTest, KeysAndClicksDuringTheGamesWaits)
         window->TFInput->setFocus();
         Type("x");
         duringPresentation = Field();
+        phrasesDuringPresentation = window->NbrPhrases;
     });
     played.clear();
     Press(window->Canvas1);
     EXPECT_EQ(duringPresentation, QString());
-    EXPECT_EQ(window->NbrPhrases, 1);
-    EXPECT_EQ(played.count("Sound_startphrase.mp3"), 1);
+    EXPECT_EQ(phrasesDuringPresentation, 0); // counted once presented
+    ASSERT_TRUE(WaitUntil([this] { return window->NbrPhrases == 2 && !window->TFInputBlocked; }));
+    EXPECT_EQ(played.count("Sound_startphrase.mp3"), 2);
     EXPECT_EQ(Field(), QString());
     const QString phrase = Phrase();
 
