@@ -311,15 +311,21 @@ public:
     }
 
     // The window system's size, held during the waits: the main window is
-    // laid out at it and painted whole.
+    // laid out at it and painted whole, each of its widgets too (one that
+    // fills its own background is not painted with its parent). What it
+    // showed meanwhile was painted, and put on screen, at sizes its layout
+    // never saw: left alone, parts of it stay wrong.
     void ApplyResize()
     {
         if (!mainWindow)
             return;
         QResizeEvent resize(mainWindow->size(), resizeOldSize);
         QCoreApplication::instance()->notify(mainWindow, &resize);
-        if (mainWindow)
-            mainWindow->update();
+        if (!mainWindow)
+            return;
+        mainWindow->update();
+        for (QWidget* child : mainWindow->findChildren<QWidget*>())
+            child->update();
     }
 
     // ---- clicks on the picture buttons --------------------------------------

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -640,8 +641,40 @@ TEST_F(WaitGateTest, OtherTopLevelWindowsGetTheirInputAtOnce)
     EXPECT_TRUE(log.isEmpty()) << Joined(log);
 }
 
+// Logs the resizes of the widgets it watches and their paints that cover
+// the whole widget, with the widget's size at each.
+class WholePaints : public QObject {
+public:
+    QStringList log;
+
+    void Watch(QWidget* widget) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* widget = static_cast<QWidget*>(object);
+        const QSize size = widget->size();
+        const QString at = QStringLiteral("%1:%2x%3").arg(widget->objectName()).arg(size.width()).arg(size.height());
+        if (event->type() == QEvent::Resize)
+            log << "resize:" + at;
+        else if (event->type() == QEvent::Paint
+                 && static_cast<QPaintEvent*>(event)->region().contains(widget->rect()))
+            log << "paint:" + at;
+        return false;
+    }
+};
+
+// Resizes from the window system during a wait are held and applied as one
+// once it is over; the whole window, each of its widgets, is then painted
+// again: what it showed during the wait may have been drawn, or put on
+// screen, at a size that its layout never saw. A widget that paints its own
+// background (as the game's play area does) is not painted with its parent.
 TEST_F(WaitGateTest, WindowSystemResizesAreCoalescedAndTheProgramsOwnApplyAtOnce)
 {
+    plain->setAutoFillBackground(true);
+    WholePaints paints;
+    paints.Watch(&main);
+    paints.Watch(plain);
     QStringList during;
     QObject context;
     // The window system resizes the window (as the user drags its edge).
@@ -657,6 +690,15 @@ TEST_F(WaitGateTest, WindowSystemResizesAreCoalescedAndTheProgramsOwnApplyAtOnce
     EXPECT_TRUE(QTest::qWaitFor([&] { return !log.isEmpty(); }, kDeadlineMs));
     QTest::qWait(50);
     EXPECT_EQ(Joined(log), "main:resize:540x380");
+    // Painted whole after the resize was applied: the window and the widget.
+    const auto paintedAfterResize = [&](const QString& paint) {
+        const qsizetype resized = paints.log.lastIndexOf("resize:main:540x380");
+        return resized >= 0 && paints.log.indexOf(paint, resized) > resized;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paintedAfterResize("paint:main:540x380"); }, kDeadlineMs))
+        << Joined(paints.log);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paintedAfterResize("paint:plain:64x64"); }, kDeadlineMs))
+        << Joined(paints.log);
 
     // The program's own resize, during a wait, takes effect at once.
     log.clear();
