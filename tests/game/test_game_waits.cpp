@@ -298,10 +298,48 @@ TEST_F(GameWaitsTest, AWindowSystemResizeDuringAWaitIsLaidOutAndPaintedAfterIt)
         EXPECT_EQ(shown.pixelColor(at), background) << at.x() << "," << at.y();
 }
 
+namespace {
+
+// The ways a child or a parent quits.
+enum class QuitWay { CtrlQ, QuitButton, CloseBox };
+
+std::string NameOf(const ::testing::TestParamInfo<QuitWay>& info)
+{
+    switch (info.param) {
+    case QuitWay::CtrlQ:
+        return "CtrlQ";
+    case QuitWay::QuitButton:
+        return "QuitButton";
+    case QuitWay::CloseBox:
+        return "CloseBox";
+    }
+    return "Unknown";
+}
+
+} // namespace
+
+class QuitDuringReplayTest : public GameWaitsTest, public ::testing::WithParamInterface<QuitWay> {
+protected:
+    void Quit()
+    {
+        switch (GetParam()) {
+        case QuitWay::CtrlQ:
+            QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+            break;
+        case QuitWay::QuitButton:
+            Press(window->CanvasQuit);
+            break;
+        case QuitWay::CloseBox:
+            window->windowHandle()->close(); // as the window system asks
+            break;
+        }
+    }
+};
+
 // A storm of keys held while the game speaks, replayed one wrong key (and its
-// spoken error) after another: Ctrl+Q in the middle of it quits at once, and
-// nothing held is replayed or heard after it.
-TEST_F(GameWaitsTest, CtrlQInTheMiddleOfAStormOfHeldKeysQuitsAtOnce)
+// spoken error) after another: each way to quit, in the middle of that
+// replay, quits at once, and nothing held is replayed or heard after it.
+TEST_P(QuitDuringReplayTest, QuittingInTheMiddleOfAStormOfHeldKeysQuitsAtOnce)
 {
     Press(window->BBStart);
     Press(window->Canvas1);
@@ -318,14 +356,14 @@ TEST_F(GameWaitsTest, CtrlQInTheMiddleOfAStormOfHeldKeysQuitsAtOnce)
     bool quittingAtOnce = false;
     QTimer storm;
     QObject::connect(&storm, &QTimer::timeout, [&] {
-        // The replay button speaks: a storm of keys is held meanwhile.
+        // The second held key's error is being spoken: the replay runs.
         if (playedAtQuit < 0 && sounds().Played().count("Sound_error.mp3") == 2) {
             storm.stop();
             heldAtQuit = WaitGate::HeldCount();
             errorsAtQuit = sounds().Played().count("Sound_error.mp3");
             playedAtQuit = sounds().Played().size();
-            QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
-            QCoreApplication::processEvents(); // the menu's choice is queued
+            Quit();
+            QCoreApplication::processEvents(); // a menu's choice is queued
             quittingAtOnce = IsQuitting();
             keysAtQuit = field.keys;
         }
@@ -336,8 +374,10 @@ TEST_F(GameWaitsTest, CtrlQInTheMiddleOfAStormOfHeldKeysQuitsAtOnce)
                 Type(wrong);
             storm.start(5);
         });
+        // The replay button speaks: the storm is held meanwhile.
         Press(window->CanvasReplay);
     });
+    // Only bounds a failing case; its code tells it.
     QTimer::singleShot(30000, [] { QCoreApplication::exit(99); });
     const int code = QApplication::exec();
     QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
@@ -351,3 +391,6 @@ TEST_F(GameWaitsTest, CtrlQInTheMiddleOfAStormOfHeldKeysQuitsAtOnce)
     EXPECT_EQ(sounds().Played().size(), playedAtQuit);
     EXPECT_EQ(sounds().Played().count("Sound_error.mp3"), errorsAtQuit);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, QuitDuringReplayTest,
+                         ::testing::Values(QuitWay::CtrlQ, QuitWay::QuitButton, QuitWay::CloseBox), NameOf);

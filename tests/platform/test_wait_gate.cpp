@@ -571,7 +571,21 @@ TEST_F(WaitGateTest, HoverStatesFollowThePointer)
     picture->move(picture->x() - 200, picture->y());
     QCoreApplication::processEvents();
 
+    // The pointer leaves the program's windows during a wait (Qt tells the
+    // window so): the quiet button at once.
+    MoveTo(picture);
+    log.clear();
+    DuringWait(15, [&] {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(Window(), &leave);
+        QCoreApplication::processEvents();
+        during = hover();
+    });
+    EXPECT_EQ(during, "picture:leave");
+    MoveTo(kNowhere); // back in the window
+
     // Another window over the button: the pointer is on that window.
+    MoveTo(picture);
     log.clear();
     QWidget cover;
     cover.setGeometry(QRect(main.mapToGlobal(picture->pos()), QSize(100, 100)));
