@@ -128,6 +128,10 @@ TEST_F(GameWaitsTest, AClickThatThePromptAsksForEndsItAndActsWithoutASecondClick
     const auto next = PressWhilePlaying(Sound_gonext, window->Canvas1);
     TypeRestOfPhrase();
     ASSERT_TRUE(Presented(2));
+    // The pointer rests on the arrow, over the reward window's coming and
+    // going: its frame is on.
+    EXPECT_TRUE(window->InsideCanvas1);
+    EXPECT_EQ(ArrowFrame(window), QColor(Qt::red));
     EXPECT_TRUE(Cut(sounds(), "Sound_gonext.mp3"));
     EXPECT_EQ(sounds().Played().count("Sound_startphrase.mp3"), 2);
 }
