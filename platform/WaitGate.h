@@ -34,7 +34,9 @@ class Sound;
 //    quit command excepted, which runs at once;
 //  - resizes of the main window that come from the window system are held,
 //    coalesced into one resize to its final size; the program's own resizes
-//    take effect at once. Once applied, the whole window is painted again;
+//    take effect at once. Once applied, the whole window is painted again,
+//    each of its widgets (one that fills its own background is not painted
+//    with its parent);
 //  - input aimed at any other top-level window (a modal window runs its own
 //    loop), and the pointer while a popup menu is open, is delivered.
 // Held events and commands are replayed in order, the coalesced resize first,
@@ -46,12 +48,16 @@ class Sound;
 //
 // Hover: the gate alone gives the picture buttons their enter and leave
 // events, from where the pointer is (the last pointer event of any of the
-// program's windows, looked up in the widgets as they are now), so that a
-// button's hover state matches the pointer also when buttons are shown,
-// hidden or moved under a still pointer, when a window covers them, and when
-// Qt sends no leave (a modal window was open). Qt's own enter and leave
-// events for them are dropped. A button whose hover handlers neither speak
-// nor wait (WaitGateButtons::HoverIsQuiet: a hover frame) follows the
+// program's windows, an enter included, looked up in the widgets as they are
+// now; nowhere once a window has been told that the pointer left it), so
+// that a button's hover state matches the pointer also when buttons are
+// shown, hidden or moved under a still pointer, when a window covers them,
+// and when Qt sends a button no leave. While a modal window blocks the main
+// window, Qt tells the main window that the pointer left it and gives it no
+// pointer events: its buttons show no hover until the modal window has
+// closed (Qt then tells where the pointer entered). Qt's own enter and leave
+// events for the buttons are dropped. A button whose hover handlers neither
+// speak nor wait (WaitGateButtons::HoverIsQuiet: a hover frame) follows the
 // pointer at every moment, also during a wait; the others get the one enter
 // or leave they need once the outermost wait has ended and what it held has
 // been replayed.

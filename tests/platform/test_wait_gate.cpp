@@ -582,7 +582,15 @@ TEST_F(WaitGateTest, HoverStatesFollowThePointer)
         during = hover();
     });
     EXPECT_EQ(during, "picture:leave");
-    MoveTo(kNowhere); // back in the window
+    // It comes back straight onto the button (as when a window over it
+    // closes): Qt tells the window where it entered.
+    log.clear();
+    const QPointF at = picture->geometry().center();
+    QEnterEvent entered(at, at, main.mapToGlobal(at));
+    QCoreApplication::sendEvent(Window(), &entered);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hover(), "picture:enter");
+    MoveTo(kNowhere);
 
     // Another window over the button: the pointer is on that window.
     MoveTo(picture);
