@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up Tapelounet on a Debian 12 machine and then plays or tests it.
 #   bash setup.sh play   install what the game needs, build the game, start it
-#   bash setup.sh test   install what is missing, build everything, run every test headless
+#   bash setup.sh test   install what is missing, build everything, run every test headless,
+#                        then once more in a build with the sanitizers
 set -euo pipefail
 
 mode=${1:-play}
@@ -9,15 +10,17 @@ case "$mode" in play|test) ;; *) echo "usage: bash setup.sh play|test" >&2; exit
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${TAPELOUNET_BUILD_DIR:-$here/build}
+sanitize_build=${TAPELOUNET_SANITIZE_BUILD_DIR:-$here/build-sanitize}
 
 # What the game needs to build and run.
 packages=(
-  g++ cmake make pkg-config
+  g++ cmake make pkg-config libglib2.0-dev
   qt6-base-dev qt6-multimedia-dev libqt6multimediawidgets6
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev qt6-translations-l10n
   libsdl2-mixer-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-liberation2 fonts-ecolier-court
+  fonts-dancingscript
 )
 # What the tests and the benchmark need besides.
 if [[ "$mode" == test ]]; then
@@ -62,3 +65,16 @@ cmake --build "$build" -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+# The whole suite once more, built with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer (TAPELOUNET_SANITIZE): any report fails its
+# test. The leaks of the system's own libraries that the program cannot free
+# are listed in tests/lsan.supp.
+# Its tests run slower than the normal build's: a test is given 180 s.
+cmake -S "$here" -B "$sanitize_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPELOUNET_SANITIZE=ON \
+  -DTAPELOUNET_BUILD_TESTS=ON -DTAPELOUNET_BUILD_BENCH=OFF -DTAPELOUNET_TEST_TIMEOUT=180
+cmake --build "$sanitize_build" -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+ctest --test-dir "$sanitize_build" --output-on-failure -j "$jobs"

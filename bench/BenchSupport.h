@@ -1,9 +1,11 @@
 #pragma once
-// What both halves of the benchmark use: CPU time, medians and the printed
-// rows.
+// What every part of the benchmark uses: CPU time, the process's memory and
+// threads, medians and the printed rows.
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/resource.h>
 #include <vector>
 
@@ -15,6 +17,30 @@ inline double CpuSeconds()
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// This process's resident memory (kB) and threads, from one reading of
+// /proc/self/status; -1 for what cannot be read. Plain C reading: the
+// benchmark's watchdog calls it from a thread of its own.
+struct Status {
+    long rssKb = -1;
+    long threads = -1;
+};
+inline Status ReadStatus()
+{
+    Status status;
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return status;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, "VmRSS:", 6) == 0)
+            status.rssKb = std::strtol(line + 6, nullptr, 10);
+        else if (std::strncmp(line, "Threads:", 8) == 0)
+            status.threads = std::strtol(line + 8, nullptr, 10);
+    }
+    std::fclose(f);
+    return status;
 }
 
 // The median of v; ifEmpty when there is nothing to take it of.

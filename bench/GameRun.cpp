@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,31 +34,9 @@ namespace {
 
 using bench::CpuSeconds;
 using bench::Median;
+using bench::ReadStatus;
 using bench::Row;
-
-// This process's resident memory (kB) and threads, from one reading of
-// /proc/self/status; -1 for what cannot be read.
-struct Status {
-    long rssKb = -1;
-    long threads = -1;
-};
-Status ReadStatus()
-{
-    Status status;
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return status;
-    const auto value = [](const QByteArray& line, const char* field) {
-        return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
-    };
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            status.rssKb = value(line, "VmRSS:");
-        else if (line.startsWith("Threads:"))
-            status.threads = value(line, "Threads:");
-    }
-    return status;
-}
+using bench::Status;
 
 class BenchApplication : public Application {
 public:
@@ -140,14 +117,17 @@ double TypeAndTimeClick(MW* window, const QString& ch)
 // The phrases of one game, each typed right, the second character of each
 // phrase first typed wrong (the error road); the reward window closes by its
 // button. Gives each right key's time to its click, apart after an error.
-void PlayPhrases(MW* window, std::vector<double>* clicks, std::vector<double>* afterError,
+// Play again shows the first phrase itself (firstShown); otherwise the orange
+// arrow shows each phrase.
+void PlayPhrases(MW* window, bool firstShown, std::vector<double>* clicks, std::vector<double>* afterError,
                  double* presentationCpu, double* presentationWall)
 {
     for (int p = 0; p < window->NbrPhrasesMax; ++p) {
         double cpu0 = CpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        window->Canvas1_MouseDown(0, 0); // the phrase shown and spoken, its first character asked
+        if (!(firstShown && p == 0))
+            window->Canvas1_MouseDown(0, 0); // the phrase shown and spoken, its first character asked
         *presentationCpu += CpuSeconds() - cpu0;
         *presentationWall += wall.nsecsElapsed() / 1e9;
         const QList<uint> codes = PhraseTexts.value(window->ThisPhrase).toUcs4();
@@ -208,8 +188,8 @@ void PlayGames(Sampler& sampler)
     std::vector<Status> afterGame;
     for (int game = 0; game < kGames; ++game) {
         if (game > 0)
-            window->CanvasRejoue_MouseDown(0, 0); // play again
-        PlayPhrases(window, &clicks, &afterError, &presentationCpu, &presentationWall);
+            window->CanvasRejoue_MouseDown(0, 0); // play again: its first phrase shown and asked
+        PlayPhrases(window, game > 0, &clicks, &afterError, &presentationCpu, &presentationWall);
         if (game == 0) {
             Row("phrase presentation: CPU", 100.0 * presentationCpu / presentationWall, "%", "(reported)", true);
             const Status afterPhrases = ReadStatus();

@@ -4,6 +4,11 @@
 //
 //   xvfb-run -a build/bench/tapelounet_bench             every figure
 //   xvfb-run -a build/bench/tapelounet_bench --start-up  the start-up alone
+//   xvfb-run -a build/bench/tapelounet_bench --movie-stress [cycles [seed]]
+//       the movie player loaded, played and stopped a few hundred times
+//       under full CPU load, with a watchdog for a main thread that hangs
+//   xvfb-run -a build/bench/tapelounet_bench --movie-memory [movie file ...]
+//       memory and threads before, while and after a movie plays
 //
 // Without a display the start-up figure is skipped.
 
@@ -14,6 +19,7 @@
 #include "platform/Wait.h"
 #include "BenchSupport.h"
 #include "GameRun.h"
+#include "MovieBench.h"
 #include "WindowWatch.h"
 
 #include <QCoreApplication>
@@ -114,6 +120,13 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--bare-window") == 0)
         return BareWindow(argc, argv);
+
+    if (argc > 1 && qstrcmp(argv[1], "--movie-stress") == 0)
+        return RunMovieStress(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--movie-memory") == 0)
+        return RunMovieMemory(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--movie-memory-one") == 0)
+        return RunMovieMemoryOfOneFile(argc, argv);
 
     if (argc > 1 && qstrcmp(argv[1], "--game") == 0) {
         Application::SetExecutableFileForTests(FolderItem(QString::fromUtf8(kAppExecutable)));

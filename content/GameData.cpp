@@ -135,8 +135,12 @@ void BuildGameTables()
     for (qint32 key = 0; key < qint32(std::size(kRewardPictures)); ++key)
         RewardPictures->SetValue(key, Fetch(kRewardPictures[key]));
 
-    for (const auto& [code, getter] : kCharacterSounds)
-        CharSounds->SetValue(code, Fetch(getter));
+    // A character whose sound cannot be played has nothing under its key:
+    // the game then beeps in its place, or passes on to the next phrase.
+    for (const auto& [code, getter] : kCharacterSounds) {
+        const SoundRef sound = Fetch(getter);
+        CharSounds->SetValue(code, sound && !sound->IsSilent() ? sound : nullptr);
+    }
 
     LoadDemoMovie();
 }
@@ -149,8 +153,10 @@ void LoadDemoMovie()
     // The player's proportions are set even when the movie did not open.
     DemoMovieHeight = 576;
     DemoMovieWidth = 768;
-    if (!movie)
+    if (!movie) {
+        ReportDamagedResource(kDemoMovieFileName);
         return;
+    }
     if (MoviePlayer* player = DemoMoviePlayerHook() ? DemoMoviePlayerHook()() : nullptr)
         player->SetMovie(movie);
 }

@@ -13,9 +13,9 @@ class MoviePlayer;
 #include <functional>
 #include <memory>
 
-// Dictionaries keyed by Int32. A missing file leaves an empty value (a null
-// picture, a nullptr sound) under its key; a key that is not there raises
-// KeyNotFoundException when it is read.
+// Dictionaries keyed by Int32. A missing file may leave an empty value (a null
+// picture, a nullptr sound) under its key (see BuildGameTables); a key that is
+// not there raises KeyNotFoundException when it is read.
 using SoundDictionary = Dictionary<qint32, SoundRef>;
 using PictureDictionary = Dictionary<qint32, Picture>;
 
@@ -45,7 +45,10 @@ extern qint32 DemoMovieHeight;
 // PhraseDone flag cleared, a new RewardPictures dictionary with keys 0 to 15,
 // the 132 character sounds, then LoadDemoMovie. The getters keep what they
 // load, so a rebuild hands out the same Sound and Picture objects again. A
-// resource that does not load leaves an empty value under its key.
+// picture that does not load leaves an empty value under its key, and so does
+// a character sound that cannot be played; a phrase recording that cannot be
+// played is a silent sound (see ResourceCatalogue.h), so that the phrase can
+// still be played.
 void BuildGameTables();
 
 // The demonstration movie's file, in the Resources folder.
@@ -54,8 +57,9 @@ extern const QString kDemoMovieFileName;
 // When MovieAllowed: opens the demonstration movie afresh from the Resources
 // folder, sets DemoMovieWidth and DemoMovieHeight to 768 and 576, and hands
 // the movie to the main window's MoviePlayer1. A missing or unreadable movie
-// is "no movie": the sizes are set all the same and the player keeps what it
-// had. Does nothing when MovieAllowed is false.
+// is "no movie": the sizes are set all the same, the player keeps what it
+// had, and the file is reported as damaged (ReportDamagedResource). Does
+// nothing when MovieAllowed is false.
 void LoadDemoMovie();
 
 // The main window's movie player (MW.MoviePlayer1), which lies above the

@@ -3,7 +3,9 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -34,14 +36,23 @@ FolderItem ResourceFile(const char* fileName)
     return child;
 }
 
+QSet<QString>& ReportedFiles()
+{
+    static QSet<QString> reported;
+    return reported;
+}
+
 Picture GetPicture(PictureSlot& slot, const char* fileName)
 {
     if (!slot.once) {
         slot.once = true;
         slot.cache = Picture();
     }
-    if (slot.cache.IsNull())
+    if (slot.cache.IsNull()) {
         slot.cache = ResourceFile(fileName).OpenAsPicture();
+        if (slot.cache.IsNull())
+            ReportDamagedResource(QString::fromUtf8(fileName));
+    }
     return slot.cache;
 }
 
@@ -50,9 +61,31 @@ SoundRef GetSound(SoundSlot& slot, const char* fileName)
     if (!slot.tried) {
         // Set before loading: a load that fails or raises is never tried again.
         slot.tried = true;
-        slot.cache = ResourceFile(fileName).OpenAsSound();
+        const FolderItem file = ResourceFile(fileName);
+        slot.cache = file.OpenAsSound();
+        if (!slot.cache || !LooksLikeSound(file.NativePath())) {
+            // A damaged installation plays on without the sound; without the
+            // folder at all there is nothing.
+            slot.cache = nullptr;
+            if (ResourcesAvailable()) {
+                slot.cache = Sound::Silent(file.NativePath());
+                ReportDamagedResource(QString::fromUtf8(fileName));
+            }
+        }
     }
     return slot.cache;
+}
+
+// An MPEG audio frame header: the sync bits, then a version, a layer, a
+// bit rate and a sample rate that are not reserved.
+bool IsMpegFrameHeader(const QByteArray& head)
+{
+    if (head.size() < 4)
+        return false;
+    const auto b1 = quint8(head[1]);
+    const auto b2 = quint8(head[2]);
+    return quint8(head[0]) == 0xFF && (b1 & 0xE0) == 0xE0 && ((b1 >> 3) & 3) != 1 && ((b1 >> 1) & 3) != 0
+        && (b2 >> 4) != 0xF && ((b2 >> 2) & 3) != 3;
 }
 
 // One pair of slots per getter.
@@ -108,6 +141,62 @@ bool ResourcesAvailable()
 #undef RESOURCE_PICTURE
 #undef RESOURCE_SOUND
 
+std::function<void(const QString&)>& DamagedResourceHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+void ReportDamagedResource(const QString& fileName)
+{
+    if (ReportedFiles().contains(fileName) || !ResourcesAvailable())
+        return;
+    ReportedFiles().insert(fileName);
+    if (DamagedResourceHook())
+        DamagedResourceHook()(fileName);
+}
+
+bool LooksLikeSound(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray head = file.read(12);
+    if (head.size() < 4)
+        return false;
+    if (head.startsWith("RIFF"))
+        return head.mid(8, 4) == "WAVE";
+    if (head.startsWith("FORM") || head.startsWith("OggS") || head.startsWith("fLaC"))
+        return true;
+    if (head.startsWith("ID3")) {
+        // The tag's size (without its header and footer) is in four bytes
+        // of seven bits each; the first frame follows it.
+        if (head.size() < 10)
+            return false;
+        const auto byte = [&head](int i) { return qint64(quint8(head[i]) & 0x7F); };
+        qint64 frame = 10 + (byte(6) << 21 | byte(7) << 14 | byte(8) << 7 | byte(9));
+        if (quint8(head[5]) & 0x10)
+            frame += 10;
+        if (!file.seek(frame))
+            return false;
+        head = file.read(4);
+    }
+    return IsMpegFrameHeader(head);
+}
+
+void LookAtEveryResource()
+{
+    try {
+#define RESOURCE_PICTURE(getter, file) getter();
+#define RESOURCE_SOUND(getter, file) getter();
+#include "content/ResourceList.def"
+#undef RESOURCE_PICTURE
+#undef RESOURCE_SOUND
+    } catch (const NilObjectException&) {
+        // No folder above the executable's: nothing to look at.
+    }
+}
+
 void ReleaseResourceSounds()
 {
 #define RESOURCE_PICTURE(getter, file)
@@ -138,6 +227,7 @@ void SetOpenObserverForTests(std::function<void(const QString&)> observer)
 
 void ResetForTests()
 {
+    ReportedFiles().clear();
 #define RESOURCE_PICTURE(getter, file) gSlot_##getter = PictureSlot();
 #define RESOURCE_SOUND(getter, file) gSlot_##getter = SoundSlot();
 #include "content/ResourceList.def"

@@ -4,6 +4,14 @@
 // file at its first use and keeps it, so every user of a file shares one object.
 // A picture getter tries again on every call while nothing is loaded; a sound
 // getter tries once.
+//
+// A damaged installation: while the Resources folder can be read, a file of it
+// that is missing, empty or not what it should be (a picture that does not
+// open, a sound whose first bytes are no kind the mixer decodes) is told once
+// to DamagedResourceHook, and a sound getter gives a silent handle
+// (Sound::Silent) for it, so that the game runs on without the sound. Without
+// a readable Resources folder nothing is told (that is said once, for the
+// folder) and a sound getter gives nothing.
 
 #include "platform/FolderItem.h"
 #include "platform/Picture.h"
@@ -32,6 +40,21 @@ bool ResourcesAvailable();
 
 // Releases every loaded sound, once, at exit (before the program's globals go).
 void ReleaseResourceSounds();
+
+// Told the name of each damaged file of the Resources folder, once per file
+// (the program says so). Empty: nobody is told.
+std::function<void(const QString& fileName)>& DamagedResourceHook();
+// Tells the hook that a file of the Resources folder is missing or damaged:
+// once per file, and only while the folder itself can be read.
+void ReportDamagedResource(const QString& fileName);
+// Asks every getter for its file once (what a getter keeps, it keeps), so that
+// every damaged file is told at once rather than when the game first needs
+// it. Reads a picture's header and a sound's first bytes only.
+void LookAtEveryResource();
+// Whether the file's first bytes are those of a sound the mixer decodes
+// (WAV, AIFF, Ogg, FLAC, or MPEG audio with or without an ID3 tag); false for
+// a missing or empty file.
+bool LooksLikeSound(const QString& path);
 
 namespace resourcecatalogue {
 

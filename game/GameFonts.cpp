@@ -3,8 +3,8 @@
 QFont GameFont(const QString& family, int pixelSize, bool bold)
 {
     static const bool substituted = [] {
-        QFont::insertSubstitution(kScriptFont, QStringLiteral("Ecolier_court"));
-        QFont::insertSubstitution(kPrintFont, QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(kScriptFont, kScriptFontFace);
+        QFont::insertSubstitution(kPrintFont, kPrintFontFace);
         return true;
     }();
     Q_UNUSED(substituted);
@@ -12,4 +12,13 @@ QFont GameFont(const QString& family, int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+int ExpectedLetterPixelSize(const QString& family, int printPixelSize)
+{
+    // Dancing Script at 84 pixels carries about the ink of Liberation Sans at
+    // 66 (measured letter by letter over the game's characters).
+    constexpr double kScriptScale = 84.0 / 66.0;
+    return family == kScriptFont || family == kScriptFontFace ? int(printPixelSize * kScriptScale + 0.5)
+                                                               : printPixelSize;
 }

@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QPixmap>
 
+#include <functional>
+
 class QPainter;
 class QWidget;
 
@@ -16,6 +18,12 @@ namespace game {
 // held or dropped meanwhile, see platform/WaitGate.h). A missing sound raises
 // NilObjectException.
 void PlayToEnd(const SoundRef& sound);
+
+// Runs an event handler that Qt calls in the middle of its own work (a
+// resize, a paint) so that no failure leaves it: a failure is raised again
+// from the event loop, once the event is over, where the application's
+// handling of unhandled failures shows it and the program goes on.
+void RunGuarded(const std::function<void()>& handler);
 
 // A resource picture, or nothing when its file cannot be had (a damaged
 // installation): a control is then built without its picture.

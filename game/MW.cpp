@@ -31,6 +31,7 @@ const QColor kDesignBackColor(0x58, 0x30, 0x00);
 } // namespace
 
 using game::PixmapOf;
+using game::RunGuarded;
 using game::SetTextColor;
 
 MW::MW()
@@ -113,7 +114,7 @@ void MW::_CreateControls0()
     Canvas1->setAccessibleName(QStringLiteral("Phrase suivante"));
     Canvas1->MouseEnter = [this] { Canvas1_MouseEnter(); };
     Canvas1->MouseExit = [this] { Canvas1_MouseExit(); };
-    Canvas1->Paint = [this](QPainter& g) { Canvas1_Paint(g); };
+    Canvas1->Paint = [this](QPainter& g) { RunGuarded([&] { Canvas1_Paint(g); }); };
     Canvas1->MouseDown = [this](int x, int y) { return Canvas1_MouseDown(x, y); };
 
     LabelAskChar = Control<Label>(area, "LabelAskChar", {312, 333, 128, 128});
@@ -163,7 +164,7 @@ void MW::_CreateControls0()
     CanvasPrefs->MouseEnter = [this] { CanvasPrefs_MouseEnter(); };
     CanvasPrefs->MouseExit = [this] { CanvasPrefs_MouseExit(); };
     CanvasPrefs->MouseDown = [this](int x, int y) { return CanvasPrefs_MouseDown(x, y); };
-    CanvasPrefs->Paint = [this](QPainter& g) { CanvasPrefs_Paint(g); };
+    CanvasPrefs->Paint = [this](QPainter& g) { RunGuarded([&] { CanvasPrefs_Paint(g); }); };
 
     MoviePlayer1 = Control<MoviePlayer>(area, "MoviePlayer1", {609, 165, 100, 100});
     MoviePlayer1->setVisible(false);
@@ -330,9 +331,24 @@ void MW::closeEvent(QCloseEvent* event)
 
 bool MW::eventFilter(QObject* watched, QEvent* event)
 {
+    // The layout runs inside Qt's own resizing: a failure in it is raised
+    // again once the resize is over.
     if (watched == playArea_ && event->type() == QEvent::Resize)
-        Event_Resized();
+        RunGuarded([this] { Event_Resized(); });
     return QMainWindow::eventFilter(watched, event);
+}
+
+namespace {
+std::optional<QRect>& CreationGeometry()
+{
+    static std::optional<QRect> geometry;
+    return geometry;
+}
+} // namespace
+
+void SetMainWindowCreationGeometry(const QRect& geometry)
+{
+    CreationGeometry() = geometry;
 }
 
 MW* MWInstance()
@@ -341,6 +357,10 @@ MW* MWInstance()
     if (!window) {
         window = new MW;
         window->setAttribute(Qt::WA_DeleteOnClose, false);
+        // Placed while hidden: the first layout, and the first paint, are
+        // at the final size.
+        if (CreationGeometry())
+            window->setGeometry(*CreationGeometry());
         window->show();
     }
     return window;

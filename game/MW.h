@@ -169,3 +169,8 @@ private:
 
 // The single main window, created visible on first use.
 MW* MWInstance();
+// Where MWInstance creates the main window (its geometry, the frame left
+// out): given before the window exists, the window is made at this place and
+// size before it is first shown, so that the window system never resizes it
+// once it is on the screen. Without it the window keeps its design size.
+void SetMainWindowCreationGeometry(const QRect& geometry);

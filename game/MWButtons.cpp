@@ -247,7 +247,7 @@ void MW::ShowPrefs()
                                  static_cast<QWidget*>(LabelWelcome)}) {
             QFont font = control->font();
             font.setFamily(family);
-            font.setPixelSize(66);
+            font.setPixelSize(control == LabelAskChar ? ExpectedLetterPixelSize(family, 66) : 66);
             control->setFont(font);
         }
     }

@@ -6,7 +6,6 @@
 #include "game/MW.h"
 #include "game/MainWindowLayout.h"
 #include "platform/Canvas.h"
-#include "platform/Exceptions.h"
 #include "platform/Label.h"
 #include "platform/Movie.h"
 
@@ -72,10 +71,8 @@ void MW::DoResize()
     // 8: the first cartoon picture, scaled into the top band.
     CanvasFirstimage->setGeometry(CanvasFirstimage->x(), at.canvasFirstimage.top(), CanvasFirstimage->width(),
                                   at.canvasFirstimage.height());
-    if (first.IsNull() && ResourcesAvailable())
-        throw NilObjectException(QStringLiteral("The first cartoon picture is missing"));
-    // Without the Resources folder at all (said once at start), the picture
-    // area stays empty and the layout goes on.
+    // Without the picture (a damaged installation, said once when it was
+    // looked for) the picture area stays empty and the layout goes on.
     if (!first.IsNull()) {
         CanvasFirstimage->setGeometry(at.canvasFirstimage);
         QPixmap picture = NewPicture(at.canvasFirstimage.width(), at.canvasFirstimage.height());
@@ -110,4 +107,12 @@ void MW::DoResize()
                                  static_cast<QWidget*>(CanvasReplay)})
             control->setVisible(true);
     }
+
+    // The whole window is painted again at its new layout, every control and
+    // the areas that no control covers, so that nothing of an earlier size
+    // stays on the screen (an update of the window alone leaves out what its
+    // opaque controls cover).
+    update();
+    for (QWidget* widget : findChildren<QWidget*>())
+        widget->update();
 }

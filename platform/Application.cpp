@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QtDebug>
 #include <cstdlib>
+#include <vector>
 
 // The version numbers come from the build; these stand in when it sets none.
 #ifndef TAPELOUNET_VERSION_MAJOR
@@ -26,6 +27,12 @@ std::optional<FolderItem>& ExecutableFileForTests()
     static std::optional<FolderItem> file;
     return file;
 }
+
+std::vector<std::function<void()>>& ReleasesAtEnd()
+{
+    static std::vector<std::function<void()>> releases;
+    return releases;
+}
 } // namespace
 
 Application::Application(int& argc, char** argv)
@@ -33,7 +40,21 @@ Application::Application(int& argc, char** argv)
 {
 }
 
-Application::~Application() = default;
+Application::~Application()
+{
+    // One at a time from the back: a release may register another.
+    while (!ReleasesAtEnd().empty()) {
+        const std::function<void()> release = std::move(ReleasesAtEnd().back());
+        ReleasesAtEnd().pop_back();
+        if (release)
+            release();
+    }
+}
+
+void Application::ReleaseAtEnd(std::function<void()> release)
+{
+    ReleasesAtEnd().push_back(std::move(release));
+}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

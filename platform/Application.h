@@ -41,6 +41,13 @@ public:
     // real executable.
     static void SetExecutableFileForTests(std::optional<FolderItem> file);
 
+    // Runs release once, when the application object goes, before Qt's part
+    // of it: Qt objects that something kept in a static holds beyond main()
+    // (the actions and menus of the menu bar) are freed there, while
+    // deleting them is still safe; once Qt's application has gone they
+    // could only be left behind. The last registered runs first.
+    static void ReleaseAtEnd(std::function<void()> release);
+
     // The program's version numbers.
     static int MajorVersion();
     static int MinorVersion();

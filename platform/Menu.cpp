@@ -1,5 +1,6 @@
 #include "platform/Menu.h"
 
+#include "platform/Application.h"
 #include "platform/WaitGate.h"
 
 #include <QAction>
@@ -10,7 +11,18 @@
 #include <QMenuBar>
 #include <QMetaObject>
 
+#include <unordered_set>
+
 namespace {
+// Every item alive, and whether the application object will free their Qt
+// objects when it goes.
+std::unordered_set<MenuItem*>& LiveItems()
+{
+    static std::unordered_set<MenuItem*> items;
+    return items;
+}
+bool releaseAtEndPending = false;
+
 QMap<QString, std::function<bool()>>& Handlers()
 {
     static QMap<QString, std::function<bool()>> handlers;
@@ -86,6 +98,13 @@ void RunEditCommand(MenuItem::EditCommand command)
 MenuItem::MenuItem(Kind kind)
     : kind_(kind)
 {
+    // Items kept in statics (the menu bar) outlive main(): their Qt objects
+    // must go while the application object still exists.
+    LiveItems().insert(this);
+    if (!releaseAtEndPending) {
+        releaseAtEndPending = true;
+        Application::ReleaseAtEnd(&MenuItem::ReleaseEveryItemsQtObjects);
+    }
     action_ = new QAction;
     // The quit, preferences and application-menu items stay where they are.
     action_->setMenuRole(QAction::NoRole);
@@ -110,31 +129,46 @@ MenuItem::MenuItem(Kind kind)
 
 MenuItem::~MenuItem()
 {
+    LiveItems().erase(this);
     alive_.reset();
     for (auto& child : children_)
         child->parent_ = nullptr;
-    // Without an application object (the process is ending) the Qt objects are
-    // left to the system.
-    if (QCoreApplication::instance()) {
-        if (action_) {
-            // Out of every menu and bar at once.
-            for (QObject* shownIn : action_->associatedObjects())
-                if (auto* widget = qobject_cast<QWidget*>(shownIn))
-                    widget->removeAction(action_);
-        }
-        // Freed now, so that menus rebuilt many times cost no more than the
-        // one shown; but the action whose choice is running stays until the
-        // event that runs it is over.
-        if (choosing_ > 0) {
-            if (action_)
-                action_->deleteLater();
-            if (menu_)
-                menu_->deleteLater();
-        } else {
-            delete action_.data();
-            delete menu_.data();
-        }
+    // Without an application object (the process is ending) the Qt objects
+    // went with it already (ReleaseEveryItemsQtObjects).
+    if (QCoreApplication::instance())
+        ReleaseQtObjects(false);
+}
+
+void MenuItem::ReleaseQtObjects(bool atEnd)
+{
+    if (action_) {
+        // Out of every menu and bar at once.
+        for (QObject* shownIn : action_->associatedObjects())
+            if (auto* widget = qobject_cast<QWidget*>(shownIn))
+                widget->removeAction(action_);
     }
+    // Freed now, so that menus rebuilt many times cost no more than the one
+    // shown; but the action whose choice is running stays until the event
+    // that runs it is over (at the end no event comes any more).
+    if (choosing_ > 0 && !atEnd) {
+        if (action_)
+            action_->deleteLater();
+        if (menu_)
+            menu_->deleteLater();
+    } else {
+        delete action_.data();
+        delete menu_.data();
+    }
+}
+
+void MenuItem::ReleaseEveryItemsQtObjects()
+{
+    releaseAtEndPending = false;
+    // On a copy: freeing Qt objects runs Qt's code, which could end an item.
+    const std::vector<MenuItem*> items(LiveItems().begin(), LiveItems().end());
+    for (MenuItem* item : items)
+        if (LiveItems().count(item))
+            item->ReleaseQtObjects(true);
 }
 
 void MenuItem::SetText(const QString& text)

@@ -14,7 +14,8 @@
 //   - Quit, preferences and application-menu items stay in their own menus.
 //
 // An item's Qt objects go with it: at once, or, when the item goes while its
-// own choice runs, once that choice has returned to the event loop.
+// own choice runs, once that choice has returned to the event loop; and
+// those of an item still alive when the application object goes, with it.
 //
 // Choosing an item runs, from the event loop (never inside the menu's own
 // event handling), the first of: the item's own Action; the handler
@@ -115,6 +116,13 @@ protected:
 private:
     void EnsureMenu();
     void ShowChildAt(int index);
+    // Takes the item's action out of every widget and frees its Qt objects:
+    // now, or, while the item's own choice runs and unless atEnd, once that
+    // choice has returned to the event loop.
+    void ReleaseQtObjects(bool atEnd);
+    // When the application object goes: every item alive frees its Qt
+    // objects (the item itself may live on in a static, without them).
+    static void ReleaseEveryItemsQtObjects();
 
     Kind kind_;
     QString name_;

@@ -1,5 +1,6 @@
 #include "platform/Movie.h"
 
+#include "platform/MediaSetup.h"
 #include "platform/Quit.h"
 
 #include <QAudioOutput>
@@ -19,6 +20,7 @@
 #endif
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -59,33 +61,46 @@ bool ForEachBox(const char* data, qint64 size,
     return true;
 }
 
-// The picture size of the first track that has one, from "moov"'s payload.
-QSize PictureSizeIn(const char* moov, qint64 size)
+// What the player needs of a movie's header: the size of the first track
+// that has a picture, and whether a track is a sound track (its media
+// handler, "moov" / "trak" / "mdia" / "hdlr", is "soun").
+struct MovieHeader {
+    QSize picture;
+    bool sound = false;
+};
+
+MovieHeader ReadMoov(const char* moov, qint64 size)
 {
-    QSize found;
+    MovieHeader header;
     ForEachBox(moov, size, [&](const QByteArray& type, const char* trak, qint64 trakSize) {
-        if (type != "trak" || found.isValid())
+        if (type != "trak")
             return;
-        ForEachBox(trak, trakSize, [&](const QByteArray& type, const char* tkhd, qint64 tkhdSize) {
-            if (type != "tkhd" || found.isValid())
-                return;
-            // Version 0 has 32-bit times, version 1 64-bit ones; the width and
-            // height (16.16 fixed point) are the last eight bytes.
-            const qint64 at = tkhdSize > 0 && tkhd[0] == 1 ? 88 : 76;
-            if (tkhdSize < at + 8)
-                return;
-            const int width = int(qFromBigEndian<quint32>(tkhd + at) >> 16);
-            const int height = int(qFromBigEndian<quint32>(tkhd + at + 4) >> 16);
-            if (width > 0 && height > 0) // sound tracks have no size
-                found = QSize(width, height);
+        ForEachBox(trak, trakSize, [&](const QByteArray& type, const char* payload, qint64 payloadSize) {
+            if (type == "tkhd" && !header.picture.isValid()) {
+                // Version 0 has 32-bit times, version 1 64-bit ones; the width
+                // and height (16.16 fixed point) are the last eight bytes.
+                const qint64 at = payloadSize > 0 && payload[0] == 1 ? 88 : 76;
+                if (payloadSize < at + 8)
+                    return;
+                const int width = int(qFromBigEndian<quint32>(payload + at) >> 16);
+                const int height = int(qFromBigEndian<quint32>(payload + at + 4) >> 16);
+                if (width > 0 && height > 0) // sound tracks have no size
+                    header.picture = QSize(width, height);
+            } else if (type == "mdia") {
+                ForEachBox(payload, payloadSize, [&](const QByteArray& type, const char* hdlr, qint64 hdlrSize) {
+                    // Version and flags, a reserved word, then the handler type.
+                    if (type == "hdlr" && hdlrSize >= 12 && QByteArray(hdlr + 8, 4) == "soun")
+                        header.sound = true;
+                });
+            }
         });
     });
-    return found;
+    return header;
 }
 
-// The picture size in the movie file's header; invalid when the file is not
-// an MP4 or QuickTime movie with a picture.
-QSize ReadPictureSize(const QString& path)
+// The header of an MP4 or QuickTime movie file; no picture size when the
+// file is not one.
+MovieHeader ReadMovieHeader(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -117,7 +132,7 @@ QSize ReadPictureSize(const QString& path)
             const QByteArray moov = file.read(payload);
             if (moov.size() != payload)
                 return {};
-            return PictureSizeIn(moov.constData(), moov.size());
+            return ReadMoov(moov.constData(), moov.size());
         }
         pos += boxSize;
     }
@@ -130,12 +145,58 @@ QSize ReadPictureSize(const QString& path)
 constexpr int kWatchIntervalMs = 500;
 constexpr int kStallChecks = 10;
 
+// A media player stopped while it loads is deleted once it has loaded (or
+// failed to), and at the latest after this long.
+constexpr int kLoadingPlayerLifeMs = 10000;
+
+void ReturnFreedMemory()
+{
+#ifdef __GLIBC__
+    // The decoders' buffers are freed now; hand the memory back to the
+    // system rather than keep it in the allocator's arenas.
+    malloc_trim(0);
+#endif
+}
+
+bool IsLoading(QMediaPlayer::MediaStatus status)
+{
+    return status == QMediaPlayer::NoMedia || status == QMediaPlayer::LoadingMedia;
+}
+
+// Hands the memory back once player is deleted. (QMediaPlayer's destructor
+// disconnects its own signals, "destroyed" among them: a child of it tells.)
+void ReturnFreedMemoryAfter(QMediaPlayer* player)
+{
+    QObject::connect(new QObject(player), &QObject::destroyed, [] { ReturnFreedMemory(); });
+}
+
+// Deletes a player that is still loading, with its outputs, once its
+// streaming threads can no longer be connecting them (see "Driving Qt 6.4's
+// GStreamer back end" below): when it has loaded or failed, and at the latest
+// after kLoadingPlayerLifeMs. Returns the timer that does it, a child of the
+// player: while it runs, deleting it calls the deletion off; its "destroyed"
+// tells when the player is gone.
+QTimer* DeleteWhenLoaded(QMediaPlayer* player)
+{
+    auto* deadline = new QTimer(player);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, player, &QObject::deleteLater);
+    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, deadline, [player](QMediaPlayer::MediaStatus status) {
+        if (!IsLoading(status))
+            player->deleteLater();
+    });
+    QObject::connect(deadline, &QObject::destroyed, [] { ReturnFreedMemory(); });
+    deadline->start(kLoadingPlayerLifeMs);
+    return deadline;
+}
+
 } // namespace
 
-Movie::Movie(const QString& path, int width, int height)
+Movie::Movie(const QString& path, int width, int height, bool sound)
     : path_(path)
     , width_(width)
     , height_(height)
+    , sound_(sound)
 {
 }
 
@@ -143,10 +204,11 @@ std::shared_ptr<Movie> Movie::Open(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return nullptr;
-    const QSize size = ReadPictureSize(path);
-    if (!size.isValid())
+    const MovieHeader header = ReadMovieHeader(path);
+    if (!header.picture.isValid())
         return nullptr;
-    return std::shared_ptr<Movie>(new Movie(QFileInfo(path).absoluteFilePath(), size.width(), size.height()));
+    return std::shared_ptr<Movie>(new Movie(QFileInfo(path).absoluteFilePath(), header.picture.width(),
+                                            header.picture.height(), header.sound));
 }
 
 MovieRef OpenAsMovie(const FolderItem& item)
@@ -167,7 +229,22 @@ MoviePlayer::MoviePlayer(QWidget* parent)
     });
 }
 
-MoviePlayer::~MoviePlayer() = default;
+MoviePlayer::~MoviePlayer()
+{
+    ReleasePlayer();
+    if (aside_) {
+        // A player stopped while it loaded outlives the widget only as long
+        // as it may still be connecting its outputs: once GStreamer's threads
+        // have settled it can be deleted. Left to the end of the process, its
+        // threads would load plug-ins while the process ends (which aborts
+        // inside their libraries). If they never settle, it is left alone:
+        // deleting it then could lock.
+        if (!IsLoading(aside_->mediaStatus()) || WaitUntilStreamingThreadsSettle(300, 3000)) {
+            delete aside_;
+            ReturnFreedMemory();
+        }
+    }
+}
 
 void MoviePlayer::SetMovie(MovieRef movie)
 {
@@ -178,16 +255,111 @@ void MoviePlayer::SetMovie(MovieRef movie)
     movie_ = std::move(movie);
 }
 
-void MoviePlayer::CreatePlayer()
-{
-    player_ = new QMediaPlayer(this);
-    output_ = new QAudioOutput(this);
-    sink_ = new QVideoSink(this);
-    player_->setAudioOutput(output_);
-    player_->setVideoSink(sink_);
-    output_->setVolume(volume_ / 100.0f);
+// ---- Driving Qt 6.4's GStreamer back end ------------------------------------
+//
+// Qt 6.4's GStreamer player can lock for ever. What takes which lock there:
+//  - setSource builds the pipeline afresh: it disconnects every output, adds
+//    the decoder, emits LoadingMedia, starts the pipeline and seeks it to 0
+//    at once (twice when an output was attached since the last start). A
+//    seek holds the state lock of each sink of the pipeline (the audio
+//    output's bin, the video output's bin) while it travels upstream, and
+//    the demuxer's flush then waits for the stream lock of every streaming
+//    thread.
+//  - When the decoder exposes its pads, the streaming thread doing it runs
+//    the back end's pad-added handler, holding its stream lock. For a kind of
+//    stream whose output is not connected yet, the handler connects it: it
+//    adds the output's bin to the pipeline, links it, then sets its state,
+//    which takes the bin's state lock.
+//  - A state change of the whole pipeline on the main thread (the start in
+//    setSource, play(), the pause and restart around an output change, the
+//    deletion) takes the state lock of every bin in the pipeline in turn and
+//    sets its state, an output the handler has just added and not yet
+//    started among them. setSource, and an output change while playing,
+//    follow theirs with a seek.
+// So the main thread locks for ever when, inside setSource or another such
+// call, it starts an output the handler has added, then seeks through it
+// before the handler gets the output's state lock back: the main thread
+// holds that lock and waits for the stream lock, the streaming thread holds
+// the stream lock and waits for the state lock.
+//
+// The order below never lets the two meet:
+//  1. Each play has a player of its own, made with its video sink and
+//     without an audio output; setSource is the call that gives it a
+//     pipeline.
+//  2. The audio output is attached from the LoadingMedia signal, which
+//     setSource emits on the main thread after disconnecting the outputs and
+//     before starting the pipeline: the output is connected then, by the
+//     main thread, and the pad-added handler, which finds it connected,
+//     never takes its lock. (Attached before setSource, it would be
+//     disconnected there and connected again by the handler; attached once
+//     the media has loaded, the back end takes it for connected already and
+//     plays no sound.)
+//  3. The video output's bin is connected by the handler in any case. While
+//     setSource runs, GStreamer's threads are held before they add elements
+//     (HoldStreamingThreadsDuring): the decoder cannot build its chain, let
+//     alone expose its pads, until setSource has started and seeked the
+//     pipeline and returned.
+//  4. Nothing else is asked of the player until it reports LoadedMedia (or
+//     fails): the pipeline only reaches PAUSED once every sink has
+//     prerolled, hence once the handler has returned for every pad. play()
+//     is called then; from then on no output gets connected, and no call
+//     (position, volume, deletion) can meet the handler.
+//  5. A player stopped before it has loaded is left alone until it has (or
+//     failed, or for 10 s at most), then deleted; the widget carries on
+//     without it at once. The next Play of the same movie takes it back; a
+//     Play of another movie starts once it is gone.
 
-    connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+void MoviePlayer::StartPlayer()
+{
+    if (aside_) {
+        const bool loading = IsLoading(aside_->mediaStatus()) && asideDeletion_->isActive();
+        if (loading && asidePath_ == movie_->Path()) {
+            // A player stopped while it loaded this same movie goes on.
+            player_ = std::exchange(aside_, nullptr);
+            asideDeletion_->disconnect();
+            delete asideDeletion_;
+            player_->setParent(this);
+            ConnectPlayer();
+            SetVolume(volume_);
+            return;
+        }
+        if (loading) {
+            // Another movie's: this one starts once that one is gone, so
+            // that there is one pipeline at a time.
+            connect(asideDeletion_, &QObject::destroyed, this, [this] {
+                if (playing_ && !player_)
+                    StartPlayer();
+            }, Qt::QueuedConnection);
+            return;
+        }
+        // Loaded (or given up on): it can go at once.
+        delete aside_;
+    }
+    player_ = new QMediaPlayer(this);
+    HookGStreamer();
+    auto* output = new QAudioOutput(player_);
+    output->setVolume(volume_ / 100.0f);
+    player_->setVideoSink(new QVideoSink(player_));
+    ConnectPlayer();
+    const bool sound = movie_->HasSound();
+    QMediaPlayer* player = player_;
+    // Direct: setSource emits LoadingMedia before it starts the pipeline.
+    const QMetaObject::Connection attach = connect(
+        player_, &QMediaPlayer::mediaStatusChanged, player_,
+        [player, output, sound](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::LoadingMedia && sound)
+                player->setAudioOutput(output);
+        },
+        Qt::DirectConnection);
+    const QUrl source = QUrl::fromLocalFile(movie_->Path());
+    HoldStreamingThreadsDuring([&] { player->setSource(source); });
+    disconnect(attach);
+}
+
+void MoviePlayer::ConnectPlayer()
+{
+    loaded_ = !IsLoading(player_->mediaStatus());
+    connect(player_->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
         if (!playing_)
             return;
         frame_ = frame;
@@ -195,10 +367,20 @@ void MoviePlayer::CreatePlayer()
             update();
     });
     connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (playing_ && (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia))
-            Finish();
+        const InPlayerSignal guard(inPlayerSignal_);
+        if (IsLoading(status))
+            return;
+        const bool justLoaded = !loaded_;
+        loaded_ = true;
+        if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) {
+            if (playing_)
+                Finish();
+        } else if (justLoaded && playing_) {
+            player_->play();
+        }
     });
     connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+        const InPlayerSignal guard(inPlayerSignal_);
         if (playing_ && error != QMediaPlayer::NoError)
             Finish();
     });
@@ -206,24 +388,15 @@ void MoviePlayer::CreatePlayer()
 
 void MoviePlayer::Play()
 {
-    if (!movie_ || IsQuitting())
+    if (!movie_ || IsQuitting() || playing_)
         return;
-    if (playing_ && player_->playbackState() == QMediaPlayer::PlayingState)
-        return;
-    if (!player_)
-        CreatePlayer();
-    if (loaded_ != movie_->Path()) {
-        player_->setSource(QUrl::fromLocalFile(movie_->Path()));
-        loaded_ = movie_->Path();
-    } else if (player_->mediaStatus() == QMediaPlayer::EndOfMedia) {
-        // Played to its end before: from the start again.
-        player_->setPosition(0);
-    }
+    // The pipeline of a play that has ended goes now if it is still there.
+    ReleasePlayer();
     playing_ = true;
     lastPosition_ = -1;
     stalledChecks_ = 0;
     watch_->start();
-    player_->play();
+    StartPlayer();
 }
 
 void MoviePlayer::Stop()
@@ -243,7 +416,7 @@ void MoviePlayer::Finish()
     playing_ = false;
     watch_->stop();
     // The pipeline (its decoders and threads) goes as soon as the player's
-    // own signal is over; the next Play builds it again.
+    // own signal is over; the next Play builds another.
     QTimer::singleShot(0, this, [this] {
         if (playing_)
             return;
@@ -261,29 +434,34 @@ void MoviePlayer::ReleasePlayer()
 {
     if (!player_)
         return;
-    player_->disconnect(this);
-    sink_->disconnect(this);
+    QMediaPlayer* player = std::exchange(player_, nullptr);
+    player->disconnect(this);
+    player->videoSink()->disconnect(this);
     frame_ = QVideoFrame();
-    // Deleting the player stops it, in every state.
-    delete player_;
-    delete sink_;
-    delete output_;
-    player_ = nullptr;
-    sink_ = nullptr;
-    output_ = nullptr;
-    loaded_.clear();
-#ifdef __GLIBC__
-    // The decoders' buffers are freed now; hand the memory back to the
-    // system rather than keep it in the allocator's arenas.
-    malloc_trim(0);
-#endif
+    if (!loaded_) {
+        // Left alone until it has loaded; the next Play of the same movie
+        // takes it back.
+        player->setParent(nullptr);
+        aside_ = player;
+        asidePath_ = player->source().toLocalFile();
+        asideDeletion_ = DeleteWhenLoaded(player);
+    } else if (inPlayerSignal_ > 0) {
+        // Never under the feet of the signal that called us.
+        ReturnFreedMemoryAfter(player);
+        player->deleteLater();
+    } else {
+        // Deleting the player stops it, in every state, and deletes its
+        // outputs with it.
+        delete player;
+        ReturnFreedMemory();
+    }
 }
 
 void MoviePlayer::CheckProgress()
 {
     if (!playing_)
         return;
-    const qint64 position = player_->position();
+    const qint64 position = Position(); // 0 while waiting for a pipeline
     if (position != lastPosition_) {
         lastPosition_ = position;
         stalledChecks_ = 0;
@@ -296,8 +474,8 @@ void MoviePlayer::CheckProgress()
 void MoviePlayer::SetVolume(int volume)
 {
     volume_ = std::clamp(volume, 0, 100);
-    if (output_)
-        output_->setVolume(volume_ / 100.0f);
+    if (QAudioOutput* output = player_ ? player_->findChild<QAudioOutput*>() : nullptr)
+        output->setVolume(volume_ / 100.0f);
 }
 
 qint64 MoviePlayer::Position() const

@@ -2,12 +2,12 @@
 #include "platform/FolderItem.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QVideoFrame>
 #include <QWidget>
 #include <memory>
 
-class QAudioOutput;
 class QMediaPlayer;
 class QTimer;
 class QVideoSink;
@@ -26,13 +26,16 @@ public:
     // The size of the movie's picture in pixels, as its header gives it.
     int MovieWidth() const { return width_; }
     int MovieHeight() const { return height_; }
+    // True when the movie has a sound track.
+    bool HasSound() const { return sound_; }
 
 private:
-    Movie(const QString& path, int width, int height);
+    Movie(const QString& path, int width, int height, bool sound);
 
     QString path_;
     int width_ = 0;
     int height_ = 0;
+    bool sound_ = false;
 };
 
 using MovieRef = std::shared_ptr<Movie>;
@@ -44,7 +47,10 @@ MovieRef OpenAsMovie(const FolderItem& item);
 // its proportions kept) and its sound played. Nothing is decoded until Play:
 // the media pipeline is made by Play and released again by Stop and at the
 // movie's end, so that a player that is not playing costs nothing (the
-// pipeline holds some 100 MB and 25 threads).
+// game's movie's pipeline holds some 30 MB and 7 threads). A pipeline that
+// Stop finds still being built is released once it is built, or goes on
+// when Play comes again first. Qt 6.4's GStreamer player is driven in an
+// order that cannot lock up (see Movie.cpp).
 class MoviePlayer : public QWidget {
     Q_OBJECT
 public:
@@ -86,16 +92,33 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void CreatePlayer();
+    // Counts the calls of our handlers of the media player's signals in
+    // progress, so that the player is not deleted from inside one of them.
+    struct InPlayerSignal {
+        explicit InPlayerSignal(int& depth)
+            : depth_(depth)
+        {
+            ++depth_;
+        }
+        ~InPlayerSignal() { --depth_; }
+        int& depth_;
+    };
+
+    void StartPlayer();
+    void ConnectPlayer();
     void ReleasePlayer();
     void Finish();
     void CheckProgress();
 
     MovieRef movie_;
-    QString loaded_; // path of the movie the media player holds
-    QMediaPlayer* player_ = nullptr;
-    QAudioOutput* output_ = nullptr;
-    QVideoSink* sink_ = nullptr;
+    QMediaPlayer* player_ = nullptr; // with its audio output and video sink
+    bool loaded_ = false; // player_ has loaded its movie, or failed to
+    int inPlayerSignal_ = 0;
+    // A player stopped while it was loading, until it has loaded, and the
+    // object whose deletion calls its own deletion off.
+    QPointer<QMediaPlayer> aside_;
+    QString asidePath_;
+    QTimer* asideDeletion_ = nullptr;
     QTimer* watch_ = nullptr;
     QVideoFrame frame_; // the frame on screen while the movie plays
     QImage still_;      // its copy once the pipeline is gone

@@ -15,8 +15,14 @@ SoundRef Sound::Open(const QString& path)
     return std::shared_ptr<Sound>(new Sound(path));
 }
 
-Sound::Sound(const QString& path)
+SoundRef Sound::Silent(const QString& path)
+{
+    return std::shared_ptr<Sound>(new Sound(path, true));
+}
+
+Sound::Sound(const QString& path, bool silent)
     : path_(path)
+    , silent_(silent)
 {
 }
 
@@ -31,14 +37,14 @@ Sound::~Sound()
 
 void Sound::Play()
 {
-    if (IsQuitting())
+    if (IsQuitting() || silent_)
         return;
     SoundEngine::Instance().Play(*this, false);
 }
 
 void Sound::PlayLooping()
 {
-    if (IsQuitting())
+    if (IsQuitting() || silent_)
         return;
     SoundEngine::Instance().Play(*this, true);
 }

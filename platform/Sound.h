@@ -19,6 +19,10 @@ public:
     // or cannot be read. A file that exists but does not decode gives a
     // handle that never plays (IsPlaying stays false).
     static SoundRef Open(const QString& path);
+    // A handle that plays nothing, for a file that cannot be played (missing,
+    // empty, or not a sound): Play and PlayLooping do nothing and IsPlaying
+    // stays false, so that whatever waits for it goes on at once.
+    static SoundRef Silent(const QString& path);
 
     ~Sound();
     Sound(const Sound&) = delete;
@@ -41,13 +45,15 @@ public:
     void SetVolume(int volume);
 
     QString Path() const;
+    // True for a handle made by Silent.
+    bool IsSilent() const { return silent_; }
 
     // True while a wait (WaitWhilePlaying) is on this sound: the engine then
     // never takes its voice away for another sound.
     bool IsAwaited() const { return waiters_ > 0; }
 
 private:
-    explicit Sound(const QString& path);
+    explicit Sound(const QString& path, bool silent = false);
     friend class SoundEngine;
     friend void WaitWhilePlaying(const SoundRef& sound);
 
@@ -56,6 +62,7 @@ private:
     bool looping_ = false; // last played looping
     int voice_ = -1; // the engine's voice it was last started on, -1 when idle
     int waiters_ = 0; // waits running on this sound
+    bool silent_ = false;
 };
 
 // A shared handle on a Sound that may hold nothing, as the framework's sound

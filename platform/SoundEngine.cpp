@@ -334,7 +334,6 @@ void SoundEngine::WarmUpNow(const QString& path)
 {
     if (IsQuitting() || !Open())
         return;
-    Mixer& m = *mixer_;
     if (!path.isEmpty())
         Decode(path);
 }

@@ -34,6 +34,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 std::optional<QString>& SystemNameForTests()
@@ -67,6 +70,49 @@ QRect AvailableArea()
     const QList<QScreen*> screens = QGuiApplication::screens();
     QScreen* screen = screens.isEmpty() ? QGuiApplication::primaryScreen() : screens.first();
     return screen ? screen->availableGeometry() : QRect(0, 0, 968, 473);
+}
+
+// Files of the Resources folder found missing or damaged and not said yet.
+QStringList& DamagedFilesToSay()
+{
+    static QStringList files;
+    return files;
+}
+
+// Set once the start-up has said what it found: a file found later is said
+// from the event loop, outside whatever event found it.
+bool& DamagedFilesSaidAtOnce()
+{
+    static bool atOnce = false;
+    return atOnce;
+}
+
+void SayDamagedFiles()
+{
+    if (DamagedFilesToSay().isEmpty())
+        return;
+    const QStringList files = std::exchange(DamagedFilesToSay(), {});
+    MsgBox(DamagedResourcesText + EndOfLine + files.join(EndOfLine) + EndOfLine + InFolderText + EndOfLine
+               + ResourcesFolderPath(),
+           MsgBoxCautionIcon, WarningText + QStringLiteral(" !"));
+}
+
+void TellDamagedFile(const QString& fileName)
+{
+    DamagedFilesToSay() << fileName;
+    if (DamagedFilesSaidAtOnce() && DamagedFilesToSay().size() == 1)
+        QTimer::singleShot(0, qApp, [] { SayDamagedFiles(); });
+}
+
+// The height kept above the main window for its title bar.
+constexpr int kWindowBarHeight = 20;
+
+// The main window's geometry at start: over the available area, its title
+// bar above it.
+QRect StartUpWindowGeometry()
+{
+    const QRect area = AvailableArea();
+    return QRect(area.left(), area.top() + kWindowBarHeight, area.width(), area.height() - kWindowBarHeight);
 }
 } // namespace
 
@@ -135,6 +181,11 @@ void InstallWindowHooks()
     };
     UpdAtStartCaptionHook() = [](const QString& caption) { PrefsDlgInstance()->CBUpdAtStart->setText(caption); };
     WRecentsTitleHook() = [](const QString& title) { WRecentsInstance()->setWindowTitle(title); };
+    // The files of a damaged installation are said once the start-up has
+    // shown the window, then as they are found.
+    DamagedFilesToSay().clear();
+    DamagedFilesSaidAtOnce() = false;
+    DamagedResourceHook() = TellDamagedFile;
 }
 
 void StartUp()
@@ -149,6 +200,9 @@ void StartUp()
 
 void OpenDefaultWindow()
 {
+    // Made where the start-up puts it (App.Event_Open, steps 10 and 11)
+    // before it is first shown, so that those steps find it in place.
+    SetMainWindowCreationGeometry(StartUpWindowGeometry());
     MWInstance();
 }
 
@@ -173,12 +227,13 @@ void TapelounetApp::Event_Open()
     // 9. The list is still empty: the designed item is hidden.
     CreateRecentMenuItem(RecentMenuIndex);
     // 10, 11. The window over the available area, its title bar above it.
-    WindowBarHeight = 20;
+    WindowBarHeight = kWindowBarHeight;
     MW* window = MWInstance();
-    window->SetTop(AvailableArea().top() + WindowBarHeight);
-    window->SetLeft(AvailableArea().left());
-    window->SetHeight(AvailableArea().height() - WindowBarHeight);
-    window->SetWidth(AvailableArea().width());
+    const QRect geometry = StartUpWindowGeometry();
+    window->SetTop(geometry.top());
+    window->SetLeft(geometry.left());
+    window->SetHeight(geometry.height());
+    window->SetWidth(geometry.width());
     // 12, 13. The preference file's name and place.
     LocatePreferenceFile(*this);
     // 14. Defaults that the preference file may replace.
@@ -201,6 +256,11 @@ void TapelounetApp::Event_Open()
         MsgBox(ResourcesMissingText + EndOfLine + ResourcesFolderPath(), MsgBoxCautionIcon,
                WarningText + QStringLiteral(" !"));
     }
+    // Its files that are missing or damaged, all in one message.
+    if (resources)
+        LookAtEveryResource();
+    SayDamagedFiles();
+    DamagedFilesSaidAtOnce() = true;
     // 17. The preferences dialog without its calibration controls.
     PrefsDlg* prefs = PrefsDlgInstance();
     prefs->GBScaling->setVisible(false);

@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Menu.h"
 #include "platform/MsgBox.h"
+#include "platform/QtTranslations.h"
 #include "shell/Language.h"
 #include "shell/MainMenuBar.h"
 #include "shell/RecentFiles.h"
@@ -52,6 +53,8 @@ QString InvalidNameText;
 QString ReadWriteErrorText;
 QString UnknownIOErrorText;
 QString ResourcesMissingText;
+QString DamagedResourcesText;
+QString InFolderText;
 
 const QString kSiteAddress = QStringLiteral("https://www.brindaloue.example");
 const QString kContactMailLink = QStringLiteral("mailto:contact@brindaloue.example");
@@ -121,6 +124,8 @@ struct Texts {
     const char* readWriteError;
     const char* unknownIOError;
     const char* resourcesMissing;
+    const char* damagedResources;
+    const char* inFolder;
 };
 
 const Texts kEnglish = {
@@ -141,6 +146,7 @@ const Texts kEnglish = {
     "Destination does not exist.", "File not found.", "Access denied.", "Out of memory.", "File in use.",
     "Invalid name or file already exist.", "Error Read/Write. file: ", "Unknown error I/O ",
     "The pictures and sounds of Tapelounet cannot be found. They were looked for in:",
+    "Tapelounet goes on without these files, which are missing or damaged:", "In the folder:",
 };
 
 const Texts kFrench = {
@@ -163,6 +169,7 @@ const Texts kFrench = {
     "Fichier en cours d'utilisation.", "Nom incorrect ou le fichier existe déjà.",
     "Erreur Lecture/Ecriture. Fichier: ", "Erreur inconnue E/S ",
     "Les images et les sons de Tapelounet sont introuvables. Ils ont été cherchés dans :",
+    "Tapelounet continue sans ces fichiers, absents ou abîmés :", "Dans le dossier :",
 };
 
 const Texts kGerman = {
@@ -185,6 +192,7 @@ const Texts kGerman = {
     "Datei wird verwendet.", "Ungültiger Name oder die Datei bereits vorhanden.",
     "Fehler Lesen/Schreiben. Datei: ", "Unbekannter Fehler I / O",
     "Die Bilder und Töne von Tapelounet wurden nicht gefunden. Gesucht wurde in:",
+    "Tapelounet läuft ohne diese Dateien weiter, die fehlen oder beschädigt sind:", "Im Ordner:",
 };
 
 QString U(const char* text)
@@ -266,6 +274,8 @@ void ApplyTexts(const Texts& t)
     ReadWriteErrorText = U(t.readWriteError);
     UnknownIOErrorText = U(t.unknownIOError);
     ResourcesMissingText = U(t.resourcesMissing);
+    DamagedResourcesText = U(t.damagedResources);
+    InFolderText = U(t.inFolder);
 }
 } // namespace
 
@@ -286,6 +296,11 @@ void SetLanguageTexts()
     case 2: ApplyTexts(kGerman); break;
     default: break;
     }
+    // Qt's own words follow: the buttons of every message box, the standard
+    // dialogs, the text fields' context menus.
+    static const char* const kQtLanguages[] = {"en", "fr", "de"};
+    if (LanguageCode >= 0 && LanguageCode <= 2)
+        UseQtTranslation(QString::fromLatin1(kQtLanguages[LanguageCode]));
 
     MsgBoxYes = 6;
     ControlHeight = 20;

@@ -59,6 +59,10 @@ extern QString UnknownIOErrorText;
 // Said once at start when the game's pictures and sounds cannot be found;
 // the folder where they were looked for follows it.
 extern QString ResourcesMissingText;
+// Said when files of the Resources folder are missing or damaged: the file
+// names follow it, one a line, then InFolderText and the folder.
+extern QString DamagedResourcesText;
+extern QString InFolderText;
 
 // The maker's web site (scheme and host, no trailing slash), its contact
 // e-mail link and the contact name shown in the About box.
@@ -66,10 +70,11 @@ extern const QString kSiteAddress;
 extern const QString kContactMailLink;
 extern const QString kContactName;
 
-// Fills every text for LanguageCode, retitles the menus, runs the windows'
-// hook below (the update texts among them), sets the recent-files texts and
-// rebuilds the game tables. A code outside 0 to 2 leaves every language text
-// as it was.
+// Fills every text for LanguageCode and retitles the menus, puts Qt's own
+// words (standard buttons, dialogs and context menus) in that language, runs
+// the windows' hook below (the update texts among them), sets the
+// recent-files texts and rebuilds the game tables. A code outside 0 to 2
+// leaves every language text as it was.
 void SetLanguageTexts();
 
 // What a language change does to the windows above the shell (the About

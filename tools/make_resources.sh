@@ -8,12 +8,20 @@
 # The same manifest gives the same files: fixed seeds, fixed encoder settings,
 # no dates or other metadata.
 #
-# Usage, from anywhere:  bash tools/make_resources.sh
-# Debian packages it needs: python3 espeak-ng sox lame ffmpeg (sounds); cmake
-# g++ qt6-base-dev qt6-multimedia-dev libcurl4-openssl-dev (to configure the
+# Usage, from anywhere:  bash tools/make_resources.sh [movie]
+#   movie: the demonstration movie alone (step 3), with the click sound
+#   already in resources/; nothing else is touched.
+# Debian packages it needs: python3 espeak-ng sox lame ffmpeg (sounds); cmake g++
+# qt6-base-dev qt6-multimedia-dev libcurl4-openssl-dev (to configure the
 # project and build the tool); fonts-noto-color-emoji fonts-liberation2
 # (pictures); ffmpeg (movie).
 set -euo pipefail
+
+only=${1:-}
+case $only in
+  ''|movie) ;;
+  *) echo "usage: bash tools/make_resources.sh [movie]" >&2; exit 2 ;;
+esac
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -29,16 +37,20 @@ done
 [[ -r $noto_copyright ]] || {
   echo "make_resources: install the Debian package fonts-noto-color-emoji" >&2; exit 1; }
 
-echo "== sounds"
-python3 tools/make_sounds.py
+if [[ -z $only ]]; then
+  echo "== sounds"
+  python3 tools/make_sounds.py
+fi
 
 echo "== resource tool"
 cmake -S "$root" -B "$build" -DTAPELOUNET_BUILD_TOOLS=ON -DTAPELOUNET_BUILD_TESTS=OFF \
   -DTAPELOUNET_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j4 --target tapelounet_resource_tool
 
-echo "== pictures"
-"$tool" --manifest "$manifest" --out "$out"
+if [[ -z $only ]]; then
+  echo "== pictures"
+  "$tool" --manifest "$manifest" --out "$out"
+fi
 
 echo "== movie"
 work="$(mktemp -d)"
@@ -56,18 +68,23 @@ movie="$(awk -F'\t' '!/^#/ && $2 == "movie" { print $1 }' "$manifest")"
 [[ -n $movie && $movie != *$'\n'* ]] || { echo "make_resources: expected one movie line in $manifest" >&2; exit 1; }
 [[ -r $out/$click ]] || { echo "make_resources: the movie's click sound $out/$click is missing" >&2; exit 1; }
 # One thread and bit-exact flags keep the encoders' output the same from run
-# to run; no metadata, no chapters, no dates.
+# to run; no metadata, no chapters, no dates. The picture is VP9 and the sound
+# Opus, in the same MP4 container: GStreamer decodes both with its own
+# plug-ins (vpx, opus) over small libraries, where H.264 and AAC need its
+# libav plug-in, whose libraries (and theirs) stay in the game's memory, some
+# 27 MB, for the rest of its run once the movie has played.
 ffmpeg -nostdin -hide_banner -v error -y \
   -framerate "$fps" -i "$work/frames/frame_%05d.png" \
   -i "$out/$click" \
   -filter_complex_script "$work/frames/audio.lavfi" \
   -map 0:v -map '[aout]' \
-  -c:v libx264 -preset slow -crf 23 -pix_fmt yuv420p -threads 1 \
-  -c:a aac -b:a 64k -ac 1 -ar 44100 \
+  -c:v libvpx-vp9 -b:v 0 -crf 32 -deadline good -cpu-used 1 -row-mt 0 -tile-columns 0 -pix_fmt yuv420p -threads 1 \
+  -c:a libopus -b:a 48k -ac 1 -ar 48000 \
   -t "$duration" \
   -map_metadata -1 -map_chapters -1 -flags +bitexact -fflags +bitexact -movflags +faststart \
   "$work/movie.mp4"
 mv "$work/movie.mp4" "$out/$movie"
+[[ -z $only ]] || { echo "== done: $out/$movie"; exit 0; }
 
 echo "== licence and attribution"
 # The SIL Open Font License as the font package ships it (its copyright file

@@ -7,15 +7,32 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace {
 
+qint64 NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 std::optional<TransferLimits>& LimitsForTests()
 {
     static std::optional<TransferLimits> limits;
     return limits;
+}
+
+std::atomic<bool>& OnThisMachineForTests()
+{
+    static std::atomic<bool> keep{false};
+    return keep;
 }
 
 // libcurl's global set-up is not safe to run from two threads at once: it
@@ -71,6 +88,21 @@ void SetDefaultTransferLimitsForTests(std::optional<TransferLimits> limits)
     LimitsForTests() = limits;
 }
 
+void KeepTransfersOnThisMachineForTests(bool keep)
+{
+    OnThisMachineForTests() = keep;
+}
+
+qint64 DeadlineMs(const TransferDeadline& deadline, qint64 sizeBytes)
+{
+    const qint64 floor = std::max<qint64>(deadline.floorMs, 0);
+    if (deadline.bytesPerSecond <= 0 || sizeBytes <= 0)
+        return floor;
+    // Beyond what a qint64 holds the deadline is as good as never.
+    const double ms = double(floor) + double(sizeBytes) * 1000.0 / double(deadline.bytesPerSecond);
+    return ms >= double(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(ms);
+}
+
 bool IsAllowedTransferAddress(const QUrl& url)
 {
     if (!url.isValid() || url.host().isEmpty())
@@ -114,6 +146,12 @@ struct CurlEasy::Callbacks {
         auto* self = static_cast<CurlEasy*>(user);
         if (self->aborted_.load())
             return 1;
+        // libcurl calls this at least once a second, data or not: the
+        // deadline is checked that often.
+        if (self->PastDeadline(std::max<qint64>(downloadTotal, downloadNow))) {
+            self->pastDeadline_ = true;
+            return 1;
+        }
         const double percent = downloadTotal > 0 ? double(downloadNow) / double(downloadTotal) * 100.0 : 0.0;
         if (self->Event_Progress(downloadTotal, downloadNow, uploadTotal, uploadNow, percent)) {
             self->aborted_ = true;
@@ -150,12 +188,19 @@ void CurlEasy::Abort()
     aborted_ = true;
 }
 
+bool CurlEasy::PastDeadline(qint64 sizeBytes) const
+{
+    return NowMs() - startedMs_ > DeadlineMs(Limits.deadline, sizeBytes);
+}
+
 int CurlEasy::Perform()
 {
     status_ = 0;
     received_ = 0;
     overCap_ = false;
     httpError_ = false;
+    pastDeadline_ = false;
+    startedMs_ = NowMs();
     error_.clear();
     if (aborted_.load())
         return kAborted;
@@ -179,6 +224,16 @@ int CurlEasy::Perform()
         curl_easy_setopt(curl, CURLOPT_CAINFO, OptionCAInfo.toLocal8Bit().constData());
     // This machine is never reached through a proxy.
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    // Tests: every host, at every port, is reached at 127.0.0.1 on that port.
+    struct SlistFree {
+        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    };
+    std::unique_ptr<curl_slist, SlistFree> onThisMachine;
+    if (OnThisMachineForTests()) {
+        onThisMachine.reset(curl_slist_append(nullptr, "::127.0.0.1:"));
+        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, onThisMachine.get());
+        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    }
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, Limits.connectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, Limits.lowSpeedBytes);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, Limits.lowSpeedSeconds);
@@ -204,7 +259,13 @@ int CurlEasy::Perform()
             result = kRefusedAddress;
             break;
         }
-        result = PerformOnce(address);
+        if (PastDeadline(received_))
+            pastDeadline_ = true;
+        result = pastDeadline_ ? int(kTimedOut) : PerformOnce(address);
+        if (result == kTimedOut && pastDeadline_) {
+            error_ = QStringLiteral("The transfer did not end within its deadline");
+            break;
+        }
         if (result == kOk && status_ >= 300 && status_ < 400) {
             char* location = nullptr;
             curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
@@ -228,6 +289,7 @@ int CurlEasy::Perform()
         break;
     }
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, nullptr);
     return result;
 }
 
@@ -238,10 +300,22 @@ int CurlEasy::PerformOnce(const QString& address)
     curl_easy_setopt(curl, CURLOPT_URL, encoded.constData());
     hopBytes_ = 0;
     status_ = 0;
+    // libcurl's own time-out backs the deadline up, at the most the
+    // transfer could be allowed: the deadline of its largest size.
+    const bool sized = Limits.deadline.bytesPerSecond > 0;
+    if (!sized || Limits.maxBytes > 0) {
+        const qint64 whole = DeadlineMs(Limits.deadline, sized ? Limits.maxBytes : 0);
+        const qint64 left = std::clamp<qint64>(whole - (NowMs() - startedMs_), 1, std::numeric_limits<long>::max());
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(left));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 0L);
+    }
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status_);
     if (aborted_.load())
         return kAborted;
+    if (pastDeadline_)
+        return kTimedOut;
     if (overCap_)
         return kTooBig;
     if (httpError_)

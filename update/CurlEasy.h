@@ -12,6 +12,8 @@
 //    transfer that stays below Limits.lowSpeedBytes a second for
 //    Limits.lowSpeedSeconds (a stalled server), end the transfer;
 //  - with Limits.maxBytes set, a body that announces or brings more ends it;
+//  - the whole transfer, redirects included, ends with kTimedOut past its
+//    deadline (Limits.deadline), however steadily the server trickles;
 //  - an HTTP status outside 200-299 is a failure, and the body of such an
 //    answer never reaches Event_Write.
 
@@ -27,17 +29,41 @@
 
 class QObject;
 
+// How long a whole transfer may take: floorMs, plus the time its size takes
+// at bytesPerSecond (0: the size adds nothing). The size is the one the
+// server announced, or, while it announced none, what has come so far.
+struct TransferDeadline {
+    qint64 floorMs = 0;
+    qint64 bytesPerSecond = 0;
+};
+
 struct TransferLimits {
     long connectTimeoutMs = 20000; // connection and TLS handshake
     long lowSpeedSeconds = 30;     // this long below lowSpeedBytes a second ends it
     long lowSpeedBytes = 1;
     int maxRedirects = 5;
     qint64 maxBytes = 0; // 0: no cap
+    // This transfer's deadline. A server that sends a byte now and then
+    // passes the low-speed rule for ever: the deadline still ends it. The
+    // feed and the update page take 30 s whatever their size.
+    TransferDeadline deadline{30000, 0};
+    // The deadline a file download takes as its own (the download window):
+    // a minute, plus its size at a slow 64 KiB a second.
+    TransferDeadline downloadDeadline{60000, 64 * 1024};
 };
 
 // The limits a new transfer starts with. Tests shorten the waits.
 TransferLimits DefaultTransferLimits();
 void SetDefaultTransferLimitsForTests(std::optional<TransferLimits> limits);
+
+// For tests: while on, every transfer connects to 127.0.0.1, at the port of
+// its address, whatever host the address names, and through no proxy; no
+// name is looked up. A test that names another host, or a client that fails
+// to refuse one, then sends nothing off the machine.
+void KeepTransfersOnThisMachineForTests(bool keep);
+
+// The milliseconds a transfer of sizeBytes may take under deadline.
+qint64 DeadlineMs(const TransferDeadline& deadline, qint64 sizeBytes);
 
 // An address a transfer may fetch: https with a host, or http to this machine.
 bool IsAllowedTransferAddress(const QUrl& url);
@@ -73,8 +99,9 @@ public:
     // kRefusedAddress for an address (or redirect) outside the rule above,
     // kHttpError for another status, kTooManyRedirects, kTooBig, kAborted
     // (Abort, or Event_Progress answering true), kWriteError (Event_Write
-    // took less than it was given), kTimedOut, or the code of whatever else
-    // failed (a host not found, a certificate refused...).
+    // took less than it was given), kTimedOut (a stall, or the deadline
+    // passed), or the code of whatever else failed (a host not found, a
+    // certificate refused...).
     int Perform();
 
     // Ends a running Perform soon with kAborted, from any thread; a Perform
@@ -101,8 +128,13 @@ private:
     struct Callbacks;
     int PerformOnce(const QString& url);
 
+    // The deadline has passed for a transfer with sizeBytes expected.
+    bool PastDeadline(qint64 sizeBytes) const;
+
     void* handle_ = nullptr; // CURL*
     std::atomic<bool> aborted_{false};
+    qint64 startedMs_ = 0; // on the monotonic clock
+    bool pastDeadline_ = false;
     long status_ = 0;
     qint64 received_ = 0;
     qint64 hopBytes_ = 0;

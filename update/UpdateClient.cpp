@@ -101,6 +101,11 @@ bool UpdateClient::IsLoaded()
     return Loaded().has_value();
 }
 
+QString UpdateClient::CAFile()
+{
+    return Loaded() ? Loaded()->caFile : QString();
+}
+
 void UpdateClient::UnloadForTests()
 {
     Loaded().reset();
@@ -150,6 +155,8 @@ void UpdateClient::StartCheck(bool interactive)
 {
     if (checking_) {
         interactive_ = interactive_ || interactive;
+        if (interactive)
+            MsgBox(CheckUnderWayText, MsgBoxInformationIcon);
         return;
     }
     checking_ = true;

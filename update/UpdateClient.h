@@ -42,6 +42,10 @@ public:
     // earlier load is kept.
     static bool LoadFramework(const FolderItem& folder);
     static bool IsLoaded();
+    // The certificate authorities the loaded settings name (absolute), or
+    // empty for the system's: every transfer of the update module trusts
+    // the same ones as the feed.
+    static QString CAFile();
     // For tests: forgets the loaded settings.
     static void UnloadForTests();
 
@@ -60,8 +64,9 @@ public:
     void checkForUpdates();
     // A check in the background: the events only.
     void checkForUpdateInformation();
-    // A check is under way (a new request while one runs joins it; one
-    // that the user asked for then shows its answer).
+    // A check is under way. A new request while one runs joins it; one
+    // that the user asked for says that a check is under way
+    // (CheckUnderWayText) and then shows the running check's answer.
     bool IsChecking() const { return checking_; }
 
     QString FeedURL() const { return feedURL_; }

@@ -24,6 +24,7 @@ QString OrText;
 QString NotWellFormattedText;
 QString DownloadFailedText;
 QString DownloadSucceededText;
+QString CheckUnderWayText;
 QString YourApplicationText;
 QString IsUpToDateText;
 QString NewerVersionText;
@@ -79,6 +80,7 @@ struct Texts {
     const char* downloadFailed;
     const char* downloadSucceeded;
     const char* fileDownloaded[2];
+    const char* checkUnderWay;
 };
 
 const Texts kEnglish = {
@@ -122,6 +124,7 @@ const Texts kEnglish = {
     {"The file @ has been downloaded to your desktop. It will be launched a first time by #.",
      "Use this first launch to uninstall previous versions. Run a second time this file to install the new "
      "version"},
+    "A check for updates is already under way. Its answer will follow.",
 };
 
 const Texts kFrench = {
@@ -166,6 +169,7 @@ const Texts kFrench = {
     {"Le fichier @ a été téléchargé sur votre bureau. Il va être lancé une première fois par #.",
      "Utilisez ce premier lancement pour désinstaller la version précedente. Lancer une deuxième fois ce fichier "
      "pour installer la nouvelle version."},
+    "Une vérification des mises à jour est déjà en cours. Sa réponse va suivre.",
 };
 
 const Texts kGerman = {
@@ -209,6 +213,7 @@ const Texts kGerman = {
     {"Die Datei hat @ auf Ihren Desktop heruntergeladen. Es wird ein erstes Mal von #Y. gestartet werden",
      "Mit diesem ersten Start zu früheren Versionen zu deinstallieren. Führen Sie ein zweites Mal diese Datei, "
      "um die neue Version installieren"},
+    "Eine Suche nach Updates läuft bereits. Ihre Antwort folgt.",
 };
 
 QString U(const char* text)
@@ -290,6 +295,7 @@ void ApplyTexts(const Texts& t)
     DownloadSucceededText = U(t.downloadSucceeded);
 
     FileDownloadedText = Lines(t.fileDownloaded, 2);
+    CheckUnderWayText = U(t.checkUnderWay);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The update module's words in the interface language: 24 texts, the titles
+// The update module's words in the interface language: 25 texts, the titles
 // and button captions of the update windows, the caption of the preferences
 // dialog's "Check for updates at start" box and the text of the "Check for
 // update" menu item. Every text is empty until SetUpdateTexts first sets it.
@@ -21,6 +21,7 @@ extern QString NotWellFormattedText;
 extern QString DownloadFailedText;
 extern QString DownloadSucceededText;
 // The update client's answers to a check that the user asked for.
+extern QString CheckUnderWayText;
 extern QString YourApplicationText;
 extern QString IsUpToDateText;
 extern QString NewerVersionText;

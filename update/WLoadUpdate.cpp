@@ -5,6 +5,7 @@
 #include "platform/Numbers.h"
 #include "shell/LanguageTexts.h"
 #include "platform/Controls.h"
+#include "update/UpdateClient.h"
 #include "update/UpdateTexts.h"
 #include "update/Updater.h"
 
@@ -33,7 +34,63 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry, Qt::
     return label;
 }
 
+bool IsSafeInFileName(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || QStringView(u" .-_()+,").contains(c);
+}
+
+// text with every character outside the safe set made "_" and every run of
+// dots made one dot.
+QString SafeCharacters(const QString& text)
+{
+    QString safe;
+    for (QChar c : text) {
+        if (!IsSafeInFileName(c))
+            c = u'_';
+        if (c == u'.' && safe.endsWith(u'.'))
+            continue;
+        safe.append(c);
+    }
+    return safe;
+}
+
+const QString kFallbackDownloadName = QStringLiteral("Tapelounet-update");
+
 } // namespace
+
+QString DownloadFileName(const QString& fileName, const QString& extension, qint64 n)
+{
+    QString base = fileName;
+    if (!extension.isEmpty()) {
+        const qsizetype at = base.indexOf(extension);
+        if (at >= 0)
+            base.remove(at, extension.size());
+    }
+    // A name, never a path: whatever folders the name gives, the file goes
+    // into the folder it is asked for in.
+    base = SafeCharacters(base.mid(base.lastIndexOf(u'/') + 1));
+    while (!base.isEmpty() && (base.front() == u'.' || base.front() == u' '))
+        base.remove(0, 1);
+    while (!base.isEmpty() && (base.back() == u'.' || base.back() == u' '))
+        base.chop(1);
+    if (base.isEmpty())
+        base = kFallbackDownloadName;
+
+    // The extension follows the base, which ends in neither a dot nor a
+    // blank: safe characters alone keep the whole name plain.
+    QString ext = SafeCharacters(extension);
+    while (ext.endsWith(u'.') || ext.endsWith(u' '))
+        ext.chop(1);
+
+    if (n > 0)
+        base += QStringLiteral(" (") + Str(n) + QStringLiteral(")");
+    return base + ext;
+}
+
+DownloadCURL::DownloadCURL()
+{
+    OptionCAInfo = UpdateClient::CAFile();
+}
 
 qint32 DownloadCURL::Event_Write(QByteArrayView data, qint32 length)
 {
@@ -194,19 +251,9 @@ void WLoadUpdate::reject()
 
 void WLoadUpdate::Download()
 {
-    // A name, never a path: whatever folders UpdateFileName names, the file
-    // goes on the desktop.
-    QString base = QFileInfo(UpdateFileName).fileName();
-    if (!UpdateFileExt.isEmpty()) {
-        const qsizetype at = base.indexOf(UpdateFileExt);
-        if (at >= 0)
-            base.remove(at, UpdateFileExt.size());
-    }
     const FolderItem desktop = SpecialFolder::Desktop();
     for (qint64 n = 0;; ++n) {
-        const QString name = n == 0 ? base + UpdateFileExt
-                                    : base + QStringLiteral(" (") + Str(n) + QStringLiteral(")") + UpdateFileExt;
-        UpdateFile = desktop.Child(name);
+        UpdateFile = desktop.Child(DownloadFileName(UpdateFileName, UpdateFileExt, n));
         if (!UpdateFile->Exists())
             break;
     }
@@ -228,6 +275,7 @@ void WLoadUpdate::DoDownload(const QString& url, const FolderItem& f)
     transfer->BinaryDownLoad = file.get();
     transfer->OptionURL = url;
     transfer->Limits.maxBytes = MaxDownloadBytes;
+    transfer->Limits.deadline = transfer->Limits.downloadDeadline;
     d = transfer;
     go_->setEnabled(false);
     PerformInBackground(transfer, this, [this, transfer, file](int code) { Judge(transfer, file, code); });

@@ -26,9 +26,12 @@ class QProgressBar;
 class QPushButton;
 class QSaveFile;
 
-// A transfer into a file, whose progress shows in the download window.
+// A transfer into a file, whose progress shows in the download window. It
+// trusts the certificate authorities of the update settings, as the feed does.
 class DownloadCURL : public CurlEasy {
 public:
+    DownloadCURL();
+
     // Receives the data; set before Perform (without it nothing is taken and
     // the transfer fails).
     QIODevice* BinaryDownLoad = nullptr;
@@ -81,15 +84,15 @@ public:
     // Hides the window; IsOk as it is.
     void PBUpdate_Action(QPushButton* button);
 
-    // Chooses the first free name on the desktop: UpdateFileName with the
-    // first occurrence of UpdateFileExt taken out (and any folder part
-    // dropped), then UpdateFileExt; then "name (1).ext", "name (2).ext"...
-    // It goes into UpdateFile, and DoDownload fetches UpdateFileURL into it.
+    // Chooses the first free name on the desktop, DownloadFileName for
+    // n = 0, 1, 2...; it goes into UpdateFile, and DoDownload fetches
+    // UpdateFileURL into it.
     void Download();
     // Fetches url into the file f (UpdateFile), off the main thread, and
     // judges the result when the transfer ends: "Result: error # " and the
     // code for a failure (the file discarded), DownloadSucceededText with
-    // the file's name and its size in bytes for a success.
+    // the file's name and its size in bytes for a success. The transfer has
+    // a file download's deadline (TransferLimits::downloadDeadline).
     void DoDownload(const QString& url, const FolderItem& f);
     // The largest file a download may bring: a server that announces or
     // sends more fails the transfer rather than fill the disk.
@@ -127,6 +130,16 @@ private:
 
 // The single download window, created hidden on first use.
 WLoadUpdate* WLoadUpdateInstance();
+
+// The name of the n-th candidate file for a download of fileName with the
+// extension extension (dot included): fileName with the first occurrence of
+// extension taken out and any folder part dropped, " (n)" from n = 1 on, then
+// the extension. Whatever the two texts hold, the result is a plain name in
+// the folder: letters, digits, blanks and ".-_()+," only (anything else
+// becomes "_"), no run of dots, no dot or blank to begin the name or end
+// either part, and "Tapelounet-update" in place of a base name that nothing
+// is left of.
+QString DownloadFileName(const QString& fileName, const QString& extension, qint64 n);
 
 // s with a blank before every group of three characters counted from the
 // right: "1234567" gives "1 234 567", "-1234" gives "-1 234", "123" stays.

@@ -152,7 +152,7 @@ EditNumRules::TextChangeOutcome EditNumRules::TextChange(const QString& text)
     }
     if (BelowMinimum(text))
         return outcome; // still being typed: CompleteEntry decides
-    Value = NumberOf(text);
+    Value = JudgedValue(text);
     if (Value != LastValue) {
         outcome.changed = Value;
         LastValue = Value;
@@ -178,7 +178,7 @@ EditNumRules::Completion EditNumRules::CompleteEntry(const QString& text)
         Value = Clamped(text);
         completion.text = ShownText(Value);
     } else {
-        Value = NumberOf(text);
+        Value = JudgedValue(text);
         if (!IsCompleteNumber(text))
             completion.text = ShownText(Value);
     }
@@ -267,36 +267,49 @@ bool EditNumRules::IsCompleteNumber(const QString& text) const
     return mantissaDigits > 0 && (!exponent || exponentDigits > 0);
 }
 
+double EditNumRules::JudgedValue(const QString& text) const
+{
+    const double x = NumberOf(text);
+    if (Type != EditNumReal)
+        return x;
+    const auto showsAs = [x](double limit) {
+        return Format(x, RangeMessageFormat) == Format(limit, RangeMessageFormat);
+    };
+    if (HasMaxValue && showsAs(DMaxValue))
+        return DMaxValue;
+    if (HasMinValue && showsAs(DMinValue))
+        return DMinValue;
+    return x;
+}
+
+// An integer text is judged by its whole value, not held to an Int32 first:
+// one past the largest Int32 is past a maximum of that Int32.
 bool EditNumRules::BelowMinimum(const QString& text) const
 {
     if (!HasMinValue)
         return false;
-    if (Type == EditNumReal)
-        return NumberOf(text) < DMinValue;
-    return ToInt32(Val(text)) < IMinValue;
+    return JudgedValue(text) < (Type == EditNumReal ? DMinValue : double(IMinValue));
 }
 
 bool EditNumRules::AboveMaximum(const QString& text) const
 {
     if (!HasMaxValue)
         return false;
-    if (Type == EditNumReal)
-        return NumberOf(text) > DMaxValue;
-    return ToInt32(Val(text)) > IMaxValue;
+    return JudgedValue(text) > (Type == EditNumReal ? DMaxValue : double(IMaxValue));
 }
 
 QString EditNumRules::MinimumMessage(const QString& text) const
 {
     if (Type == EditNumReal)
         return RangeMessage(StrMin, Format(NumberOf(text), RangeMessageFormat), Format(DMinValue, RangeMessageFormat));
-    return RangeMessage(StrMin, Str(ToInt32(Val(text))), Str(IMinValue));
+    return RangeMessage(StrMin, Str(Val(text)), Str(IMinValue));
 }
 
 QString EditNumRules::MaximumMessage(const QString& text) const
 {
     if (Type == EditNumReal)
         return RangeMessage(StrMax, Format(NumberOf(text), RangeMessageFormat), Format(DMaxValue, RangeMessageFormat));
-    return RangeMessage(StrMax, Str(ToInt32(Val(text))), Str(IMaxValue));
+    return RangeMessage(StrMax, Str(Val(text)), Str(IMaxValue));
 }
 
 double EditNumRules::Clamped(const QString& text) const

@@ -127,6 +127,12 @@ public:
     bool Edited = false;
 
 private:
+    // The value of a text as the limits judge it and the field then holds:
+    // NumberOf, except that a real number that the range messages would
+    // show as a limit (nearer to it than 7 significant digits tell) is that
+    // limit. A limit typed as a message gave it is the limit itself, and no
+    // message can say "the value (x) is greater than the maximum (x)".
+    double JudgedValue(const QString& text) const;
     bool BelowMinimum(const QString& text) const;
     bool AboveMaximum(const QString& text) const;
     QString MinimumMessage(const QString& text) const;

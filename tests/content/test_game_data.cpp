@@ -273,9 +273,13 @@ TEST_F(GameDataTest, MissingFilesLeaveEmptyValuesAndTheBuildGoesOn)
     ASSERT_EQ(CharSounds->size(), 132u);
     ASSERT_EQ(RewardPictures->size(), 16u);
     EXPECT_FALSE(PhraseDone.contains(true));
-    for (int key : {0, 2, 16})
-        EXPECT_EQ(PhraseSounds->at(key), nullptr) << key;
-    EXPECT_NE(PhraseSounds->at(1), nullptr);
+    // A phrase without its recording can still be played: silently.
+    for (int key : {0, 2, 16}) {
+        ASSERT_NE(PhraseSounds->at(key), nullptr) << key;
+        EXPECT_TRUE(PhraseSounds->at(key)->IsSilent()) << key;
+    }
+    EXPECT_FALSE(PhraseSounds->at(1)->IsSilent());
+    // A character without its sound has nothing: the game beeps instead.
     EXPECT_EQ(CharSounds->at(65), nullptr);
     EXPECT_EQ(CharSounds->at(8710), nullptr);
     EXPECT_NE(CharSounds->at(66), nullptr);
@@ -292,7 +296,7 @@ TEST_F(GameDataTest, MissingFilesLeaveEmptyValuesAndTheBuildGoesOn)
     BuildGameTables();
     EXPECT_FALSE(RewardPictures->at(0).IsNull());
     EXPECT_TRUE(RewardPictures->at(3).IsNull());
-    EXPECT_EQ(PhraseSounds->at(0), nullptr);
+    EXPECT_TRUE(PhraseSounds->at(0)->IsSilent());
     EXPECT_EQ(opened_, (QStringList{"Toonbrel-01.jpg", "Toonbrel-04.png"}));
 }
 

@@ -121,13 +121,59 @@ TEST_F(CatalogueTest, APictureMissingAtFirstIsLoadedOnceItIsThere)
     EXPECT_EQ(opened_.count("Go.jpg"), 3);
 }
 
-TEST_F(CatalogueTest, ASoundMissingAtFirstStaysMissing)
+TEST_F(CatalogueTest, ASoundMissingAtFirstStaysSilent)
 {
-    EXPECT_EQ(Sound_welcome(), nullptr);
+    // A damaged installation: the game gets a sound that plays nothing.
+    const SoundRef missing = Sound_welcome();
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(missing->IsSilent());
     Put("beep.mp3", "Sound_welcome.mp3");
-    EXPECT_EQ(Sound_welcome(), nullptr);
-    EXPECT_EQ(Sound_welcome(), nullptr);
+    EXPECT_EQ(Sound_welcome(), missing);
+    EXPECT_EQ(Sound_welcome(), missing);
     EXPECT_EQ(opened_, QStringList{"Sound_welcome.mp3"});
+}
+
+// Each file of a damaged installation is told once, whatever asks for it and
+// however often; intact files and a missing Resources folder tell nothing.
+TEST_F(CatalogueTest, DamagedFilesAreToldOnceAndSoundsGoSilent)
+{
+    QStringList told;
+    DamagedResourceHook() = [&told](const QString& name) { told << name; };
+    const QByteArray garbage = QByteArray("not what it should be\n").repeated(40);
+    const auto write = [this](const QString& name, const QByteArray& bytes) {
+        QFile file(Resources() + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("Go.jpg", garbage);
+    write("Toonbrel-02.jpg", {});
+    write("Sound_bravo.mp3", garbage);
+    write("applause.wav", {});
+    Put("beep.mp3", "click.mp3");
+    Put("picture.png", "Toonbrel-03.jpg");
+
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(Go().IsNull());
+        EXPECT_TRUE(Toonbrel_02().IsNull());
+        EXPECT_TRUE(Toonbrel_01().IsNull()); // missing
+        EXPECT_FALSE(Toonbrel_03().IsNull());
+        for (const SoundRef& sound : {Sound_bravo(), applause(), Sound_tostart() /* missing */}) {
+            ASSERT_NE(sound, nullptr);
+            EXPECT_TRUE(sound->IsSilent()) << sound->Path().toStdString();
+        }
+        EXPECT_FALSE(click()->IsSilent());
+    }
+    EXPECT_EQ(told, (QStringList{"Go.jpg", "Toonbrel-02.jpg", "Toonbrel-01.jpg", "Sound_bravo.mp3", "applause.wav",
+                                 "Sound_tostart.mp3"}));
+
+    // Without the folder nothing is told, and a sound is nothing at all.
+    resourcecatalogue::ResetForTests();
+    told.clear();
+    ASSERT_TRUE(QDir(Resources()).removeRecursively());
+    EXPECT_TRUE(Go().IsNull());
+    EXPECT_EQ(Sound_bravo(), nullptr);
+    EXPECT_TRUE(told.isEmpty());
+    DamagedResourceHook() = {};
 }
 
 TEST_F(CatalogueTest, OneGetterOpensNoOtherFile)
@@ -173,7 +219,7 @@ TEST_F(CatalogueTest, ReleaseAtExitDropsEveryLoadedSound)
     Put("beep.wav", "applause.wav");
     std::weak_ptr<Sound> space = Sound_0032().shared();
     std::weak_ptr<Sound> clap = applause().shared();
-    EXPECT_EQ(Sound_0033(), nullptr); // never loaded: nothing to release
+    EXPECT_TRUE(Sound_0033()->IsSilent()); // missing: a handle that plays nothing
     ASSERT_FALSE(space.expired());
     ASSERT_FALSE(clap.expired());
 
@@ -181,4 +227,61 @@ TEST_F(CatalogueTest, ReleaseAtExitDropsEveryLoadedSound)
     EXPECT_TRUE(space.expired());
     EXPECT_TRUE(clap.expired());
     ReleaseResourceSounds(); // a second release does nothing
+}
+
+// At start every file is looked at once, so that a damaged installation is
+// told all at once: here every file is missing but one.
+TEST_F(CatalogueTest, LookingAtEveryResourceTellsEachDamagedFileOnce)
+{
+    Put("beep.mp3", "click.mp3");
+    QStringList told;
+    DamagedResourceHook() = [&told](const QString& name) { told << name; };
+    LookAtEveryResource();
+    LookAtEveryResource();
+    DamagedResourceHook() = {};
+    QStringList expected;
+    for (const auto& e : resourcecatalogue::Entries()) {
+        if (e.fileName != QStringLiteral("click.mp3"))
+            expected << e.fileName;
+    }
+    EXPECT_EQ(told, expected);
+}
+
+// What the catalogue takes for a sound: the first bytes of a kind the mixer
+// decodes, looked at without decoding.
+TEST_F(CatalogueTest, ASoundIsToldByItsFirstBytes)
+{
+    QFile beepFile(testsupport::FixturePath("beep.mp3"));
+    ASSERT_TRUE(beepFile.open(QIODevice::ReadOnly));
+    const QByteArray mp3 = beepFile.readAll();
+    // An ID3v2 tag of 20 bytes (the size in seven-bit bytes), then the frames.
+    const QByteArray tag = QByteArray("ID3\x04\x00\x00\x00\x00\x00\x14", 10) + QByteArray(20, 'x');
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"MPEG frames", mp3, true},
+        {"an ID3 tag, then MPEG frames", tag + mp3, true},
+        {"an ID3 tag, then text", tag + QByteArray("not a sound at all"), false},
+        {"an ID3 tag cut short", tag.left(8), false},
+        {"a WAV file", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16), true},
+        {"a RIFF file of another kind", QByteArray("RIFF\x24\x00\x00\x00AVI LIST", 16), false},
+        {"Ogg", QByteArray("OggS\x00\x02", 6), true},
+        {"text", QByteArray("not a sound file\n"), false},
+        {"an MPEG sync with a reserved layer", QByteArray("\xFF\xF9\x90\xC4", 4), false},
+        {"an MPEG sync with a bad bit rate", QByteArray("\xFF\xFB\xF0\xC4", 4), false},
+        {"three bytes", QByteArray("\xFF\xFB\x90", 3), false},
+        {"nothing", QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        const QString path = Resources() + "case.mp3";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        EXPECT_EQ(LooksLikeSound(path), c.sound) << c.what;
+    }
+    EXPECT_FALSE(LooksLikeSound(Resources() + "no such file.mp3"));
 }

@@ -220,8 +220,11 @@ TEST(ResourceFiles, EverySoundDecodesInTheGamesMixer)
         for (const QString& file : FilesOf(group)) {
             const double ms = DecodedMs(file);
             EXPECT_GT(ms, 10) << file.toStdString(); // not empty, not a broken stub
-            if (file != QStringLiteral("ClavierTempere.mp3"))
+            // and none is taken for a damaged file
+            EXPECT_TRUE(LooksLikeSound(kSourceResources + "/" + file)) << file.toStdString();
+            if (file != QStringLiteral("ClavierTempere.mp3")) {
                 EXPECT_LT(ms, 15000) << file.toStdString();
+            }
         }
     }
     SoundEngine::Instance().Shutdown();

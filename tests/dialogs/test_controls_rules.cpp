@@ -291,6 +291,89 @@ TEST(EditNumRules, AboveTheMaximumTheMessageComesBeforeLaterCharactersAreExamine
     EXPECT_EQ(rules.Value, 100);
 }
 
+TEST(EditNumRules, EachLimitIsAllowedAndANumberPastItIsNot)
+{
+    // One change brings the whole text (as a paste does), then the entry is
+    // complete. A text is taken with no message, or draws exactly one (the
+    // maximum's at once, the minimum's on completion) and the field holds
+    // the limit.
+    const struct {
+        bool real;
+        bool maximum; // which limit is set (the other is not)
+        double limit;
+        const char* typed;
+        double held;
+        const char* message; // nullptr: taken
+    } cases[] = {
+        {false, true, 100, "100", 100, nullptr},
+        {false, true, 100, "99", 99, nullptr},
+        {false, true, 100, "101", 100, "The value (101) is greater than the maximum allowed (100)"},
+        {false, false, 10, "10", 10, nullptr},
+        {false, false, 10, "11", 11, nullptr},
+        {false, false, 10, "9", 10, "The value (9) is less than the minimum allowed (10)"},
+        {false, true, -5, "-5", -5, nullptr},
+        {false, true, -5, "-6", -6, nullptr},
+        {false, true, -5, "-4", -5, "The value (-4) is greater than the maximum allowed (-5)"},
+        {false, false, -5, "-5", -5, nullptr},
+        {false, false, -5, "-4", -4, nullptr},
+        {false, false, -5, "-6", -5, "The value (-6) is less than the minimum allowed (-5)"},
+        // The ends of an Int32: a number past them is past the limit too.
+        {false, true, 2147483647, "2147483647", 2147483647, nullptr},
+        {false, true, 2147483647, "2147483646", 2147483646, nullptr},
+        {false, true, 2147483647, "2147483648", 2147483647,
+         "The value (2147483648) is greater than the maximum allowed (2147483647)"},
+        {false, false, -2147483648.0, "-2147483648", -2147483648.0, nullptr},
+        {false, false, -2147483648.0, "-2147483647", -2147483647, nullptr},
+        {false, false, -2147483648.0, "-2147483649", -2147483648.0,
+         "The value (-2147483649) is less than the minimum allowed (-2147483648)"},
+        // Reals: "just past" is the next number the message can show.
+        {true, true, 200, "200", 200, nullptr},
+        {true, true, 200, "199.9999", 199.9999, nullptr},
+        {true, true, 200, "200.0001", 200, "The value (2.000001e+2) is greater than the maximum allowed (2.000000e+2)"},
+        {true, false, 50, "50", 50, nullptr},
+        {true, false, 50, "50.00001", 50.00001, nullptr},
+        {true, false, 50, "49.99999", 50, "The value (4.999999e+1) is less than the minimum allowed (5.000000e+1)"},
+        {true, true, -0.5, "-.5", -0.5, nullptr},
+        {true, true, -0.5, "-0.500001", -0.500001, nullptr},
+        {true, true, -0.5, "-0.499999", -0.5,
+         "The value (-4.999990e-1) is greater than the maximum allowed (-5.000000e-1)"},
+        {true, false, -0.5, "-0,5", -0.5, nullptr},
+        {true, false, -0.5, "-0.500001", -0.5,
+         "The value (-5.000010e-1) is less than the minimum allowed (-5.000000e-1)"},
+        // A limit typed as a message shows it is that limit: nearer to it
+        // than the message can tell, no message may call it past itself.
+        {true, true, 200, "200.00001", 200, nullptr},
+        {true, true, 200 / 25.4, "7.874016", 200 / 25.4, nullptr},
+        {true, true, 200 / 25.4, "7.874017", 200 / 25.4,
+         "The value (7.874017e+0) is greater than the maximum allowed (7.874016e+0)"},
+        {true, false, 50 / 25.4, "1.968504", 50 / 25.4, nullptr},
+        {true, false, 50 / 25.4, "1.968503", 50 / 25.4,
+         "The value (1.968503e+0) is less than the minimum allowed (1.968504e+0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.maximum ? " against the maximum" : " against the minimum"));
+        EditNumRules rules = c.real ? RealField() : IntegerField();
+        rules.Value = rules.LastValue = 1234.5;
+        (c.maximum ? rules.HasMaxValue : rules.HasMinValue) = true;
+        if (c.real)
+            (c.maximum ? rules.DMaxValue : rules.DMinValue) = c.limit;
+        else
+            (c.maximum ? rules.IMaxValue : rules.IMinValue) = ToInt32(c.limit);
+        const QString typed = QString::fromUtf8(c.typed);
+        const EditNumRules::TextChangeOutcome change = rules.TextChange(typed);
+        const EditNumRules::Completion done = rules.CompleteEntry(typed);
+        QStringList messages;
+        for (const QString& message : {change.message, done.message})
+            if (!message.isEmpty())
+                messages << message;
+        EXPECT_EQ(messages, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+        EXPECT_EQ(change.beep, c.message && c.maximum);
+        EXPECT_DOUBLE_EQ(rules.Value, c.held);
+        // What the field reported last is what it holds.
+        EXPECT_DOUBLE_EQ(rules.LastValue, c.held);
+    }
+}
+
 TEST(EditNumRules, AMaximumSetInTheOtherKindTestsThisKindsLimit)
 {
     // A real maximum on an integer field turns on the test against the

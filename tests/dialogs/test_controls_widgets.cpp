@@ -221,6 +221,51 @@ TEST_F(ControlsWidgets, AValueAboveTheMaximumIsReportedAtOnceAndNeverKept)
     EXPECT_NE(TextColour(entry), QColor(255, 0, 0));
 }
 
+TEST_F(ControlsWidgets, TheLimitsAreTakenAndWhatLiesPastThemIsNot)
+{
+    // An integer entry of 10 to 100 and the length entry (50.0 to 200.0):
+    // typed key by key, then Return.
+    auto* integer = new CombiEditNumStd(&window);
+    integer->move(105, 80);
+    integer->SetValue(42);
+    integer->SetMinValue(10);
+    integer->SetMaxValue(100);
+    integer->Resize(3, 50);
+    CombiEditNumStd* real = LengthEntry();
+    ShowWindow();
+    const struct {
+        CombiEditNumStd* entry;
+        const char* typed;
+        double held;
+        const char* message; // nullptr: none
+    } cases[] = {
+        {integer, "100", 100, nullptr},
+        {integer, "99", 99, nullptr},
+        {integer, "101", 100, "The value (101) is greater than the maximum allowed (100)"},
+        {integer, "10", 10, nullptr},
+        {integer, "11", 11, nullptr},
+        {integer, "9", 10, "The value (9) is less than the minimum allowed (10)"},
+        {real, "200", 200, nullptr},
+        {real, "199.9999", 199.9999, nullptr},
+        {real, "200.0001", 200, "The value (2.000001e+2) is greater than the maximum allowed (2.000000e+2)"},
+        {real, "50", 50, nullptr},
+        {real, "50.00001", 50.00001, nullptr},
+        {real, "49.99999", 50, "The value (4.999999e+1) is less than the minimum allowed (5.000000e+1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.calls.clear();
+        StartTyping(c.entry->EditNumC());
+        QTest::keyClicks(c.entry->EditNumC()->EF(), QString::fromUtf8(c.typed));
+        QTest::keyClick(c.entry->EditNumC()->EF(), Qt::Key_Return);
+        QStringList messages;
+        for (const auto& call : boxes.calls)
+            messages << call.text;
+        EXPECT_EQ(messages, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+        EXPECT_DOUBLE_EQ(c.entry->GetValue(), c.held);
+    }
+}
+
 TEST_F(ControlsWidgets, AnotherWindowTakingTheFocusDoesNotEndTheEntry)
 {
     CombiEditNumStd* entry = LengthEntry();

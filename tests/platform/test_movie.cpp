@@ -48,6 +48,37 @@ QMap<QByteArray, QByteArray> TopLevelBoxes(const QByteArray& file)
     return boxes;
 }
 
+// The game's movie without its sound track: the track's box is taken out of
+// the header and a free box of the same size takes its place, so that the
+// media data stays where the picture track's offsets say it is.
+QByteArray WithoutSoundTrack(const QByteArray& movie)
+{
+    QByteArray out;
+    for (qsizetype pos = 0; pos + 8 <= movie.size();) {
+        const quint32 size = qFromBigEndian<quint32>(movie.constData() + pos);
+        const QByteArray box = movie.mid(pos, size);
+        pos += size;
+        if (box.mid(4, 4) != "moov") {
+            out += box;
+            continue;
+        }
+        QByteArray payload;
+        qsizetype removed = 0;
+        for (qsizetype at = 8; at + 8 <= box.size();) {
+            const quint32 childSize = qFromBigEndian<quint32>(box.constData() + at);
+            const QByteArray child = box.mid(at, childSize);
+            at += childSize;
+            const qsizetype hdlr = child.indexOf("hdlr");
+            if (child.mid(4, 4) == "trak" && hdlr > 0 && child.mid(hdlr + 12, 4) == "soun")
+                removed += child.size();
+            else
+                payload += child;
+        }
+        out += Box("moov", payload) + Box("free", QByteArray(removed - 8, '\0'));
+    }
+    return out;
+}
+
 class MovieFileTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(tmp_.isValid()); }
@@ -64,7 +95,7 @@ protected:
 
 } // namespace
 
-TEST_F(MovieFileTest, OpensOnlyMoviesWithAPictureAndReadsTheirSize)
+TEST_F(MovieFileTest, OpensOnlyMoviesWithAPictureAndReadsTheirHeader)
 {
     const QByteArray movie = ReadAll(GameMovie());
     ASSERT_FALSE(movie.isEmpty()) << GameMovie().toStdString();
@@ -89,19 +120,21 @@ TEST_F(MovieFileTest, OpensOnlyMoviesWithAPictureAndReadsTheirSize)
         QString path;
         int width; // 0: no movie
         int height;
+        bool sound;
     };
     const Case cases[] = {
-        {"the game's movie", GameMovie(), 768, 576},
-        {"header after the media data", Write("last.mp4", headerLast), 768, 576},
-        {"a box with a 64-bit size", Write("wide.mp4", wideBox), 768, 576},
-        {"header cut short", Write("cut.mp4", movie.left(1000)), 0, 0},
-        {"sound only", Write("sound.mp4", soundOnly), 0, 0},
-        {"a picture", Write("picture.mp4", ReadAll(testsupport::FixturePath("picture.jpg"))), 0, 0},
-        {"a sound", Write("sound.mp3", ReadAll(testsupport::FixturePath("beep.mp3"))), 0, 0},
-        {"an empty file", Write("empty.mp4", {}), 0, 0},
-        {"a missing file", tmp_.filePath("missing.mp4"), 0, 0},
-        {"a folder", tmp_.path(), 0, 0},
-        {"no path", QString(), 0, 0},
+        {"the game's movie", GameMovie(), 768, 576, true},
+        {"header after the media data", Write("last.mp4", headerLast), 768, 576, true},
+        {"a box with a 64-bit size", Write("wide.mp4", wideBox), 768, 576, true},
+        {"a picture track only", Write("silent.mp4", WithoutSoundTrack(movie)), 768, 576, false},
+        {"header cut short", Write("cut.mp4", movie.left(1000)), 0, 0, false},
+        {"sound only", Write("sound.mp4", soundOnly), 0, 0, false},
+        {"a picture", Write("picture.mp4", ReadAll(testsupport::FixturePath("picture.jpg"))), 0, 0, false},
+        {"a sound", Write("sound.mp3", ReadAll(testsupport::FixturePath("beep.mp3"))), 0, 0, false},
+        {"an empty file", Write("empty.mp4", {}), 0, 0, false},
+        {"a missing file", tmp_.filePath("missing.mp4"), 0, 0, false},
+        {"a folder", tmp_.path(), 0, 0, false},
+        {"no path", QString(), 0, 0, false},
     };
     for (const Case& c : cases) {
         const MovieRef opened = Movie::Open(c.path);
@@ -112,6 +145,7 @@ TEST_F(MovieFileTest, OpensOnlyMoviesWithAPictureAndReadsTheirSize)
         ASSERT_NE(opened, nullptr) << c.what;
         EXPECT_EQ(opened->MovieWidth(), c.width) << c.what;
         EXPECT_EQ(opened->MovieHeight(), c.height) << c.what;
+        EXPECT_EQ(opened->HasSound(), c.sound) << c.what;
         EXPECT_EQ(opened->Path(), c.path) << c.what;
     }
 
@@ -230,6 +264,72 @@ TEST_F(MoviePlayerTest, StopEndsAtOnceAndPlayStartsAgainFromTheStart)
     EXPECT_TRUE(player_.IsPlaying());
     ASSERT_TRUE(WaitForPosition(200));
     EXPECT_LT(player_.Position(), 1500);
+    player_.Stop();
+}
+
+TEST_F(MoviePlayerTest, StoppedOverAndOverWhileItStartsItStillPlaysFromTheStart)
+{
+    QSignalSpy ended(&player_, &MoviePlayer::Ended);
+    player_.SetMovie(movie_);
+    const QImage blank = player_.grab().toImage();
+    // Stopped at once, after 60 ms and after 120 ms: while its pipeline is
+    // being built and while its decoder exposes its streams.
+    for (int i = 0; i < 15; ++i) {
+        player_.Play();
+        if (i % 3 != 0)
+            QTest::qWait(60 * (i % 3));
+        player_.Stop();
+        EXPECT_FALSE(player_.IsPlaying()) << i;
+        EXPECT_FALSE(player_.HasPipeline()) << i;
+    }
+    EXPECT_EQ(ended.count(), 0);
+
+    // Played again right after a stop at once: the pipeline being built goes
+    // on with it.
+    player_.Play();
+    player_.Stop();
+    player_.Play();
+    ASSERT_TRUE(WaitForPosition(300));
+    EXPECT_LT(player_.Position(), 2000);
+    EXPECT_NE(player_.grab().toImage(), blank);
+    player_.Stop();
+}
+
+TEST_F(MoviePlayerTest, AnotherMoviePlayedWhileAStoppedOneStillLoadsStartsOnceItIsGone)
+{
+    QTemporaryDir tmp;
+    const QString copy = tmp.filePath("other.mp4");
+    ASSERT_TRUE(QFile::copy(GameMovie(), copy));
+    const MovieRef other = Movie::Open(copy);
+    ASSERT_NE(other, nullptr);
+
+    player_.SetMovie(movie_);
+    player_.Play();
+    player_.Stop();
+    player_.SetMovie(other);
+    player_.Play();
+    EXPECT_TRUE(player_.IsPlaying());
+    ASSERT_TRUE(WaitForPosition(300));
+    EXPECT_LT(player_.Position(), 2000);
+    EXPECT_EQ(player_.Movie(), other);
+    player_.Stop();
+}
+
+TEST_F(MoviePlayerTest, AMovieWithoutSoundPlays)
+{
+    QTemporaryDir tmp;
+    QFile file(tmp.filePath("silent.mp4"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(WithoutSoundTrack(ReadAll(GameMovie())));
+    file.close();
+    const MovieRef silent = Movie::Open(file.fileName());
+    ASSERT_NE(silent, nullptr);
+    ASSERT_FALSE(silent->HasSound());
+
+    player_.SetMovie(silent);
+    player_.Play();
+    ASSERT_TRUE(WaitForPosition(500));
+    EXPECT_TRUE(player_.IsPlaying());
     player_.Stop();
 }
 

@@ -255,6 +255,28 @@ TEST_F(SoundTest, FilesThatDoNotDecodeNeverPlayAndLeaveTheEngineUsable)
     EXPECT_EQ(Heard("beep.wav").size(), 2u);
 }
 
+// The handle a game gets for a file it cannot play: nothing reaches the
+// mixer, and a wait on it is over at once.
+TEST_F(SoundTest, ASilentHandlePlaysNothingAndNeverHoldsAWait)
+{
+    const QString path = testsupport::FixturePath("beep.wav"); // a good file: still silent
+    const SoundRef silent = Sound::Silent(path);
+    ASSERT_NE(silent, nullptr);
+    EXPECT_TRUE(silent->IsSilent());
+    EXPECT_FALSE(OpenFixture("beep.wav")->IsSilent());
+    EXPECT_EQ(silent->Path(), path);
+    silent->SetVolume(30);
+    EXPECT_EQ(silent->Volume(), 30);
+    silent->Play();
+    EXPECT_FALSE(silent->IsPlaying());
+    silent->PlayLooping();
+    EXPECT_FALSE(silent->IsPlaying());
+    silent->Stop();
+    WaitWhilePlaying(silent); // returns at once
+    EXPECT_TRUE(recorder.Events().empty());
+    EXPECT_FALSE(Engine().IsOpen());
+}
+
 TEST_F(SoundTest, EachFileIsDecodedOnceAndPlaysFromMemory)
 {
     QTemporaryDir dir;

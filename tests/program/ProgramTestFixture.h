@@ -5,6 +5,7 @@
 #include "game/MW.h"
 #include "program/TapelounetApp.h"
 #include "shell/ShellTestFixture.h"
+#include "update/CurlEasy.h"
 #include "update/Updater.h"
 
 class ProgramTest : public ShellTest {
@@ -12,6 +13,8 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
+        // An update check that a start-up runs stays on this machine.
+        KeepTransfersOnThisMachineForTests(true);
         ResetUpdateModuleForTests();
         InstallWindowHooks();
         MWInstance()->LBRecents.DeleteAllRows();
@@ -28,6 +31,7 @@ protected:
         ResetUpdateModuleForTests();
         SetSystemNameForTests(std::nullopt);
         SetAvailableScreenAreaForTests(std::nullopt);
+        KeepTransfersOnThisMachineForTests(false);
         ShellTest::TearDown();
     }
 };

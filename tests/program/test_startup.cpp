@@ -41,9 +41,9 @@ void WritePrefFile(const QString& path, int languageCode, int automatic)
 
 class StartUpTest : public ProgramTest {
 protected:
-    // The game's files, with very short sounds; the opening's difficulty
-    // window is closed with Cancel as soon as it shows.
-    testsupport::GameFolder game;
+    // The game's files, with very short sounds and the movie; the opening's
+    // difficulty window is closed with Cancel as soon as it shows.
+    testsupport::GameFolder game{40, true};
     testsupport::ModalAnswerer cancel{[](QWidget* modal) { QMetaObject::invokeMethod(modal, "reject"); }};
 
     void SetUp() override

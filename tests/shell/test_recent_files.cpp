@@ -5,9 +5,16 @@
 #include "platform/Exceptions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 QStringList Names(const MenuItem* menu)
@@ -412,4 +419,73 @@ TEST_F(RecentFilesTest, ABatchOfChangesBuildsTheSubmenuOnceAtItsEnd)
     const std::shared_ptr<MenuItem> built = RecentMenuItem;
     { const RecentMenuBatch batch; }
     EXPECT_EQ(RecentMenuItem, built);
+}
+
+namespace {
+
+// The captions of a message box's buttons, left to right, without their
+// shortcut marks.
+QStringList ButtonCaptions(QMessageBox* box)
+{
+    QList<QAbstractButton*> buttons = box->buttons();
+    std::sort(buttons.begin(), buttons.end(),
+              [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+    QStringList captions;
+    for (QAbstractButton* button : buttons)
+        captions << button->text().remove(u'&');
+    return captions;
+}
+
+// Runs inBox with the real message box once it is on screen.
+void WhenABoxShows(std::function<void(QMessageBox*)> inBox)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, inBox] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            inBox(box);
+        }
+    });
+    poll->start(10);
+}
+
+} // namespace
+
+TEST_F(RecentFilesTest, TheEraseQuestionsButtonsSpeakTheInterfaceLanguage)
+{
+    SetMessageBoxPresenter(nullptr); // the real box this time
+    AddRecent(NewDocument("a/x.bef"));
+    const struct {
+        qint32 code;
+        QStringList captions;
+    } cases[] = {{1, {"Oui", "Non"}}, {2, {"Ja", "Nein"}}, {0, {"Yes", "No"}}, {1, {"Oui", "Non"}}};
+    for (const auto& c : cases) {
+        SetLanguage(c.code);
+        QStringList captions;
+        WhenABoxShows([&captions](QMessageBox* box) {
+            captions = ButtonCaptions(box);
+            box->button(QMessageBox::No)->click();
+        });
+        Choose(EraseItem());
+        EXPECT_EQ(captions, c.captions) << c.code;
+        EXPECT_EQ(RecentCount, 1); // answered No
+    }
+
+    // A language chosen while the question is on screen: its buttons follow.
+    SetLanguage(0);
+    QStringList before;
+    QStringList after;
+    WhenABoxShows([&](QMessageBox* box) {
+        before = ButtonCaptions(box);
+        SetLanguage(2);
+        QCoreApplication::processEvents();
+        after = ButtonCaptions(box);
+        box->button(QMessageBox::Yes)->click();
+    });
+    Choose(EraseItem());
+    EXPECT_EQ(before, (QStringList{"Yes", "No"}));
+    EXPECT_EQ(after, (QStringList{"Ja", "Nein"}));
+    EXPECT_EQ(RecentCount, 0); // answered Yes
+    SetMessageBoxPresenter(&boxes);
 }

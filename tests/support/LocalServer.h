@@ -1,7 +1,8 @@
 #pragma once
 // A small HTTP server on 127.0.0.1, started by a test: it answers each path
 // from a table, and can leave out the body's length, stall before answering
-// or in the middle of a body, and speak TLS with the test certificates.
+// or in the middle of a body, send the body a byte at a time, and speak TLS
+// with the test certificates.
 
 #include "support/TestSupport.h"
 
@@ -18,6 +19,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 
@@ -39,6 +41,8 @@ public:
         // Sends the headers and this many bytes of the body, then nothing
         // more (-1: the whole body).
         qint64 stallAfter = -1;
+        // Sends the body one byte every dripMs milliseconds (0: at once).
+        int dripMs = 0;
     };
 
     // The certificate authority that signed the TLS server's certificate.
@@ -145,6 +149,21 @@ private:
         socket->write(head);
         if (reply.stallAfter >= 0) {
             socket->write(reply.body.left(reply.stallAfter));
+            return;
+        }
+        if (reply.dripMs > 0) {
+            auto* drip = new QTimer(socket);
+            auto left = std::make_shared<QByteArray>(reply.body);
+            QObject::connect(drip, &QTimer::timeout, socket, [socket, drip, left] {
+                if (left->isEmpty()) {
+                    drip->stop();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(left->left(1));
+                left->remove(0, 1);
+            });
+            drip->start(reply.dripMs);
             return;
         }
         socket->write(reply.body);

@@ -4,7 +4,8 @@
 // system log and the event-log window's rows recorded from nothing, the
 // network connected (or not, as a test says), transfers quick to give up, the
 // desktop in the temporary folder, and a throwaway application folder for the
-// update settings.
+// update settings. Whatever address a test names, its transfers connect to
+// this machine only.
 
 #include "shell/NetworkAddress.h"
 #include "shell/ShellTestFixture.h"
@@ -44,6 +45,7 @@ protected:
         ResetUpdateModuleForTests();
         // Quick to give up: a stalled server is one second below 1000 bytes a second.
         SetDefaultTransferLimitsForTests(TransferLimits{3000, 1, 1000, 5, 0});
+        KeepTransfersOnThisMachineForTests(true);
         SetSystemLogWriter([this](const QString& line) { systemLog.append(line); });
         SetConnected(true);
         // The desktop: a folder of the temporary configuration folder.
@@ -67,6 +69,7 @@ protected:
         networkaddress::SetInterfaceListerForTests({});
         SetSystemLogWriter({});
         SetDefaultTransferLimitsForTests(std::nullopt);
+        KeepTransfersOnThisMachineForTests(false);
         ShellTest::TearDown();
     }
 

@@ -5,6 +5,7 @@
 
 #include "update/WLoadUpdate.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -108,6 +109,48 @@ TEST_F(DownloadWindow, ADownloadWithoutASizeSucceedsAndNamesItsFile)
     EXPECT_EQ(window->PBProgress()->value(), 0);
 }
 
+TEST(DownloadFileName, APlainNameOfSafeCharactersWhateverItIsGiven)
+{
+    const struct {
+        const char* name;
+        const char* ext;
+        qint64 n;
+        const char* file;
+    } cases[] = {
+        {"Setup.dmg", ".dmg", 0, "Setup.dmg"},
+        {"Setup.dmg", ".dmg", 2, "Setup (2).dmg"},
+        {"Notes.txt.bak", ".txt", 1, "Notes.bak (1).txt"},
+        {"Mise à jour 2,1 (beta)+.tar.gz", ".tar.gz", 0, "Mise à jour 2,1 (beta)+.tar.gz"},
+        {"NoExt", "", 0, "NoExt"},
+        // Folders, climbing up, hiding, and what a terminal or a shell reads.
+        {"../../outside.tar.gz", ".tar.gz", 0, "outside.tar.gz"},
+        {"/etc/cron.d/job", "", 0, "job"},
+        {"C:\\Windows\\evil.exe", ".exe", 0, "C__Windows_evil.exe"},
+        {".bashrc", "", 0, "bashrc"},
+        {" . .hidden", ".dmg", 0, "hidden.dmg"},
+        {"a..b...c.dmg", ".dmg", 0, "a.b.c.dmg"},
+        {"line\nbreak\r\t\x1b[31m.dmg", ".dmg", 0, "line_break____31m.dmg"},
+        {"$(rm -rf ~);`x`|&<>*?\"'.dmg", ".dmg", 0, "_(rm -rf _)__x_________.dmg"},
+        // The extension is held to the same rule.
+        {"Setup", "/../../.profile", 0, "Setup_._._.profile"},
+        {"Setup", "..", 0, "Setup"},
+        {"Setup", "dmg", 1, "Setup (1)dmg"},
+        {"Setup.dmg", ".dmg\n", 0, "Setup.dmg.dmg_"},
+        // Nothing left: the fallback name.
+        {"", ".dmg", 0, "Tapelounet-update.dmg"},
+        {"..", "", 1, "Tapelounet-update (1)"},
+        {"dir/", ".zip", 0, "Tapelounet-update.zip"},
+        {".dmg", ".dmg", 0, "Tapelounet-update.dmg"},
+    };
+    for (const auto& c : cases) {
+        const QString file = DownloadFileName(QString::fromUtf8(c.name), QString::fromUtf8(c.ext), c.n);
+        EXPECT_EQ(file, QString::fromUtf8(c.file)) << c.name << " + " << c.ext;
+        EXPECT_FALSE(file.contains(u'/')) << c.name;
+        EXPECT_FALSE(file.contains(QStringLiteral(".."))) << c.name;
+        EXPECT_FALSE(file.startsWith(u'.')) << c.name;
+    }
+}
+
 TEST_F(DownloadWindow, TheExtensionMovesToTheEndAndFoldersAreDropped)
 {
     server.Route("/f", {200, "data"});
@@ -120,6 +163,8 @@ TEST_F(DownloadWindow, TheExtensionMovesToTheEndAndFoldersAreDropped)
         {"Notes.txt.bak", ".txt", "Notes.bak.txt", "Notes.bak (1).txt"},
         {"../../outside.tar.gz", ".tar.gz", "outside.tar.gz", "outside (1).tar.gz"},
         {"NoExt", "", "NoExt", "NoExt (1)"},
+        {"../.config/autostart\n.desktop", "/../../x.desktop", "autostart_.desktop_._._x.desktop",
+         "autostart_.desktop (1)_._._x.desktop"},
     };
     for (const auto& c : cases) {
         UpdateFileName = QString::fromUtf8(c.name);
@@ -129,7 +174,10 @@ TEST_F(DownloadWindow, TheExtensionMovesToTheEndAndFoldersAreDropped)
         EXPECT_EQ(DesktopFile(QString::fromUtf8(c.first)), QByteArray("data")) << c.name;
         EXPECT_EQ(DesktopFile(QString::fromUtf8(c.second)), QByteArray("data")) << c.name;
     }
-    EXPECT_EQ(DesktopFiles().size(), 6);
+    EXPECT_EQ(DesktopFiles().size(), 8);
+    // Nothing beside the desktop.
+    EXPECT_EQ(QDir(configHome.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"Brindaloue", "Desktop", "user-dirs.dirs"}));
 }
 
 TEST_F(DownloadWindow, AFailureIsShownByItsCodeAndLeavesNothing)
@@ -151,8 +199,8 @@ TEST_F(DownloadWindow, AFailureIsShownByItsCodeAndLeavesNothing)
         {"not found", server.Url("/missing"), 22},
         {"a stalled server", server.Url("/stall"), 28},
         {"a redirect loop", server.Url("/loop"), 47},
-        {"plain http elsewhere", QStringLiteral("http://192.0.2.10/Setup.dmg"), 1},
-        {"another scheme", QStringLiteral("ftp://127.0.0.1/Setup.dmg"), 1},
+        {"plain http elsewhere", QStringLiteral("http://192.0.2.10:%1/Setup.dmg").arg(server.Port()), 1},
+        {"another scheme", QStringLiteral("ftp://127.0.0.1:%1/Setup.dmg").arg(server.Port()), 1},
         {"a file over the cap", server.Url("/big"), 63, 4096},
         {"a file over the cap, unannounced", server.Url("/big-unsized"), 63, 4096},
     };
@@ -216,4 +264,60 @@ TEST_F(DownloadWindow, TheProgressAsTheServerAnnouncesIt)
         EXPECT_EQ(window->PBProgress()->value(), c.bar) << c.text;
         EXPECT_EQ(window->Result()->text(), QString::fromUtf8(c.text));
     }
+}
+
+TEST_F(DownloadWindow, ADownloadThatDripsIsGivenUpAtItsDeadline)
+{
+    // A byte a second passes the low-speed rule. The download's own
+    // deadline ends it: 2 s, and the 1000 bytes announced add 15 ms at
+    // 64 KiB a second. A feed's deadline would let it run a minute.
+    LocalServer::Reply drip{200, QByteArray(1000, 'd')};
+    drip.dripMs = 1000;
+    server.Route("/Setup.dmg", drip);
+    TransferLimits limits;
+    limits.connectTimeoutMs = 3000;
+    limits.lowSpeedBytes = 1;
+    limits.lowSpeedSeconds = 60;
+    limits.deadline = {60000, 0};
+    limits.downloadDeadline = {2000, 64 * 1024};
+    SetDefaultTransferLimitsForTests(limits);
+
+    QElapsedTimer clock;
+    clock.start();
+    DownloadFrom(QStringLiteral("/Setup.dmg"));
+    EXPECT_LT(clock.elapsed(), 4500);
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_EQ(window->Result()->text(), QStringLiteral("Result: error # 28"));
+    EXPECT_FALSE(window->IsOk);
+    EXPECT_FALSE(window->PBGo()->isHidden());
+    EXPECT_TRUE(window->PBGo()->isEnabled());
+    EXPECT_TRUE(window->PBUpdate()->isHidden());
+    EXPECT_TRUE(DesktopFiles().isEmpty()) << DesktopFiles().join(", ").toStdString();
+}
+
+TEST_F(DownloadWindow, TheDownloadTrustsTheAuthoritiesOfTheUpdateSettings)
+{
+    LocalServer tls(true);
+    ASSERT_TRUE(tls.IsListening());
+    tls.Route("/Setup.dmg", {200, "signed by the test authority"});
+
+    // Settings naming the test authority, as a build with a private one has.
+    ASSERT_TRUE(app.WriteFeed(tls.Url("/feed.xml"), LocalServer::CAFile()));
+    ASSERT_TRUE(UpdateClient::LoadFramework(FolderItem(app.SettingsFolder())));
+    UpdateFileURL = tls.Url("/Setup.dmg");
+    window->Event_Activate();
+    QSignalSpy ended(window, &WLoadUpdate::DownloadEnded);
+    Press(window->PBGo());
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_TRUE(window->IsOk) << window->Result()->text().toStdString();
+    EXPECT_EQ(DesktopFile("Setup.dmg"), QByteArray("signed by the test authority"));
+
+    // Settings without it: the system's authorities do not know the server.
+    ASSERT_TRUE(app.WriteFeed(tls.Url("/feed.xml")));
+    ASSERT_TRUE(UpdateClient::LoadFramework(FolderItem(app.SettingsFolder())));
+    window->Event_Activate();
+    Press(window->PBGo());
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(window->Result()->text(), QStringLiteral("Result: error # 60"));
+    EXPECT_EQ(DesktopFiles(), QStringList{"Setup.dmg"});
 }

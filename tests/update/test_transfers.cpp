@@ -4,9 +4,11 @@
 #include "support/LocalServer.h"
 #include "update/CurlEasy.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <atomic>
+#include <limits>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -34,8 +36,16 @@ protected:
 
 class Transfers : public ::testing::Test {
 protected:
-    void SetUp() override { SetDefaultTransferLimitsForTests(TransferLimits{3000, 1, 1000, 5, 0}); }
-    void TearDown() override { SetDefaultTransferLimitsForTests(std::nullopt); }
+    void SetUp() override
+    {
+        SetDefaultTransferLimitsForTests(TransferLimits{3000, 1, 1000, 5, 0});
+        KeepTransfersOnThisMachineForTests(true);
+    }
+    void TearDown() override
+    {
+        KeepTransfersOnThisMachineForTests(false);
+        SetDefaultTransferLimitsForTests(std::nullopt);
+    }
 
     // Runs the transfer off the main thread while the server answers on it.
     static int Run(const std::shared_ptr<CurlEasy>& transfer)
@@ -123,13 +133,17 @@ TEST_F(Transfers, RedirectsAreFollowedAndCheckedOneByOne)
     EXPECT_EQ(server.requests.size(), 6);
 
     // A redirect to plain http elsewhere, or to another scheme, is refused
-    // before anything is asked of it.
-    for (const char* target : {"http://www.brindaloue.example/feed.xml", "file:///etc/passwd",
-                               "ftp://127.0.0.1/feed.xml"}) {
-        server.Redirect("/away", QString::fromUtf8(target));
+    // before anything is asked of it (elsewhere is this server too, should
+    // the refusal fail).
+    for (const QString& target : {QStringLiteral("http://www.brindaloue.example:%1/end").arg(server.Port()),
+                                  QStringLiteral("file:///etc/passwd"),
+                                  QStringLiteral("ftp://127.0.0.1:%1/end").arg(server.Port())}) {
+        server.requests.clear();
+        server.Redirect("/away", target);
         transfer = Fetch(server.Url("/away"));
-        EXPECT_EQ(Run(transfer), CurlEasy::kRefusedAddress) << target;
+        EXPECT_EQ(Run(transfer), CurlEasy::kRefusedAddress) << target.toStdString();
         EXPECT_TRUE(transfer->body.isEmpty());
+        EXPECT_EQ(server.requests, QStringList{"/away"});
     }
 }
 
@@ -161,14 +175,19 @@ TEST_F(Transfers, Failures)
         {"too big without a length", server.Url("/big-unsized"), 2048, CurlEasy::kTooBig},
         {"no answer", server.Url("/stall"), 0, CurlEasy::kTimedOut},
         {"stalls in the body", server.Url("/stall-midway"), 0, CurlEasy::kTimedOut},
-        {"plain http elsewhere", QStringLiteral("http://192.0.2.10/feed.xml"), 0, CurlEasy::kRefusedAddress},
+        {"plain http elsewhere", QStringLiteral("http://192.0.2.10:%1/feed.xml").arg(server.Port()), 0,
+         CurlEasy::kRefusedAddress},
         {"a local file", QStringLiteral("file:///etc/hostname"), 0, CurlEasy::kRefusedAddress},
         {"no address", QString(), 0, CurlEasy::kMalformedAddress},
         {"nobody listens", QStringLiteral("http://127.0.0.1:1/feed.xml"), 0, 7 /* couldn't connect */},
     };
     for (const auto& c : cases) {
         const auto transfer = Fetch(c.url, c.maxBytes);
+        server.requests.clear();
         EXPECT_EQ(Run(transfer), c.code) << c.name;
+        if (c.code == CurlEasy::kRefusedAddress || c.code == CurlEasy::kMalformedAddress) {
+            EXPECT_TRUE(server.requests.isEmpty()) << c.name;
+        }
         EXPECT_TRUE(transfer->body.isEmpty() || c.code == CurlEasy::kTimedOut || c.code == CurlEasy::kTooBig)
             << c.name;
         EXPECT_FALSE(transfer->ErrorMessage().isEmpty()) << c.name;
@@ -213,4 +232,86 @@ TEST_F(Transfers, AbortEndsARunningTransfer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
     EXPECT_EQ(*result, CurlEasy::kAborted);
     EXPECT_TRUE(transfer->WasAborted());
+}
+
+TEST(TransferDeadline, AFloorPlusTheTimeTheSizeTakes)
+{
+    const struct {
+        TransferDeadline deadline;
+        qint64 size;
+        qint64 ms;
+    } cases[] = {
+        {{30000, 0}, 0, 30000},
+        {{30000, 0}, qint64(1) << 30, 30000}, // no rate: the size adds nothing
+        {{60000, 64 * 1024}, 0, 60000},
+        {{60000, 64 * 1024}, -5, 60000},
+        {{60000, 64 * 1024}, 64 * 1024, 61000},
+        {{60000, 64 * 1024}, qint64(512) << 20, 60000 + 8192000}, // the download cap: 2 h 17 min
+        {{1000, 1}, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeadlineMs(c.deadline, c.size), c.ms) << c.deadline.floorMs << " " << c.size;
+    // What a program's transfer gets unless a test says otherwise.
+    SetDefaultTransferLimitsForTests(std::nullopt);
+    EXPECT_EQ(DefaultTransferLimits().deadline.floorMs, 30000);
+    EXPECT_EQ(DefaultTransferLimits().deadline.bytesPerSecond, 0);
+    EXPECT_EQ(DefaultTransferLimits().downloadDeadline.floorMs, 60000);
+    EXPECT_EQ(DefaultTransferLimits().downloadDeadline.bytesPerSecond, 64 * 1024);
+}
+
+TEST_F(Transfers, AServerThatDripsIsGivenUpAtTheDeadline)
+{
+    LocalServer server;
+    ASSERT_TRUE(server.IsListening());
+    LocalServer::Reply drip{200, QByteArray(600, 'd')};
+    drip.dripMs = 1000; // a byte a second: never below the low-speed limit
+    server.Route("/drip", drip);
+    LocalServer::Reply quicker{200, QByteArray(6, 'q')};
+    quicker.dripMs = 400;
+    server.Route("/quicker", quicker);
+
+    TransferLimits limits;
+    limits.connectTimeoutMs = 3000;
+    limits.lowSpeedBytes = 1;
+    limits.lowSpeedSeconds = 60;
+    limits.deadline = {2000, 0};
+    auto transfer = Fetch(server.Url("/drip"));
+    transfer->Limits = limits;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(Run(transfer), CurlEasy::kTimedOut);
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_LT(clock.elapsed(), 4500); // the deadline is checked once a second
+    EXPECT_FALSE(transfer->ErrorMessage().isEmpty());
+    EXPECT_FALSE(transfer->WasAborted());
+
+    // A size announced gives the transfer the time it takes at the rate:
+    // 6 bytes at 2 a second add 3 s to the same floor, and the body, 2.4 s
+    // long, arrives whole.
+    limits.deadline = {2000, 2};
+    transfer = Fetch(server.Url("/quicker"));
+    transfer->Limits = limits;
+    EXPECT_EQ(Run(transfer), CurlEasy::kOk) << transfer->ErrorMessage().toStdString();
+    EXPECT_EQ(transfer->body, QByteArray(6, 'q'));
+}
+
+TEST_F(Transfers, ATestsTransferConnectsToThisMachineWhateverItsAddress)
+{
+    // The server listens on 127.0.0.1 alone: an address of another machine
+    // reaches it all the same. (127.0.0.2 is this machine too, so that this
+    // test itself sends nothing away, whatever happens.)
+    LocalServer server;
+    ASSERT_TRUE(server.IsListening());
+    server.Route("/feed.xml", {200, "<rss/>"});
+    const QString elsewhere = QStringLiteral("http://127.0.0.2:%1/feed.xml").arg(server.Port());
+    auto transfer = Fetch(elsewhere);
+    EXPECT_EQ(Run(transfer), CurlEasy::kOk) << transfer->ErrorMessage().toStdString();
+    EXPECT_EQ(transfer->body, QByteArray("<rss/>"));
+    EXPECT_EQ(server.requests, QStringList{"/feed.xml"});
+
+    // Off, the address is taken as it is: nobody listens there.
+    KeepTransfersOnThisMachineForTests(false);
+    transfer = Fetch(elsewhere);
+    EXPECT_EQ(Run(transfer), 7 /* couldn't connect */);
+    EXPECT_EQ(server.requests.size(), 1);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/Wait.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace {
@@ -214,15 +215,66 @@ TEST_F(UpdateCheck, TheAnswerWaitsForTheGamesWaitToEnd)
     EXPECT_EQ(LogRows().size(), 2);
 }
 
-TEST_F(UpdateCheck, ASecondRequestJoinsTheCheckUnderWay)
+TEST_F(UpdateCheck, ACheckAskedForWhileOneRunsSaysSoAndJoinsIt)
 {
-    LocalServer::Reply slow{200, FeedWith(ItemOf("1.9.0", "1.9"))};
-    server.Route("/slow.xml", slow);
-    StartWithFeed(QStringLiteral("/slow.xml"));
-    CheckUpdate(false);
-    CheckUpdate(true); // the user asks while the background check runs
-    ASSERT_TRUE(WaitFor([this] { return !boxes.calls.isEmpty(); }));
+    SetLanguage(1);
+    StartWithFeed(QStringLiteral("/same.xml"));
+    const QString underWay = QStringLiteral("Une vérification des mises à jour est déjà en cours. Sa réponse va suivre.");
+
+    // The user asks twice: the second time is told that the first runs.
+    EXPECT_TRUE(MenuCheckUpdate()->Choose());
+    EXPECT_TRUE(MenuCheckUpdate()->Choose());
+    ASSERT_EQ(boxes.calls.size(), 1);
+    EXPECT_EQ(boxes.calls[0].text, underWay);
+    EXPECT_EQ(boxes.calls[0].style, 64);
+    ASSERT_TRUE(WaitFor([this] { return boxes.calls.size() == 2; }));
+    EXPECT_EQ(boxes.calls[1].text, QStringLiteral("Votre application Tapelounet est à jour."));
     QTest::qWait(200);
+    EXPECT_EQ(boxes.calls.size(), 2); // one answer for both
     EXPECT_EQ(server.requests.size(), 1);
-    EXPECT_EQ(boxes.calls.size(), 1);
+
+    // A background check under way: the user's request says so too, and the
+    // answer, which alone would only be logged, is shown.
+    boxes.calls.clear();
+    CheckUpdate(false);
+    CheckUpdate(true);
+    ASSERT_TRUE(WaitFor([this] { return boxes.calls.size() == 2; }));
+    EXPECT_EQ(boxes.calls[0].text, underWay);
+    EXPECT_EQ(boxes.calls[1].text, QStringLiteral("Votre application Tapelounet est à jour."));
+    EXPECT_EQ(server.requests.size(), 2);
+
+    // Once it has answered, a new request starts a check of its own.
+    boxes.calls.clear();
+    CheckFromMenuAndWait();
+    ASSERT_EQ(boxes.calls.size(), 1);
+    EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Votre application Tapelounet est à jour."));
+    EXPECT_EQ(server.requests.size(), 3);
+}
+
+TEST_F(UpdateCheck, AFeedThatDripsIsGivenUpAtTheDeadline)
+{
+    // A byte a second passes the low-speed rule; only the deadline ends it.
+    LocalServer::Reply drip{200, FeedWith(ItemOf("1.9.0", "1.9"))};
+    drip.dripMs = 1000;
+    server.Route("/drip.xml", drip);
+    TransferLimits limits;
+    limits.connectTimeoutMs = 3000;
+    limits.lowSpeedBytes = 1;
+    limits.lowSpeedSeconds = 60;
+    limits.deadline = {2000, 0};
+    SetDefaultTransferLimitsForTests(limits);
+    StartWithFeed(QStringLiteral("/drip.xml"));
+    boxes.answers = {MsgBoxAnswerNo};
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(MenuCheckUpdate()->Choose());
+    ASSERT_TRUE(WaitFor([this] { return !boxes.calls.isEmpty(); }, 8000));
+    EXPECT_LT(clock.elapsed(), 4500);
+    ASSERT_EQ(boxes.calls.size(), 1);
+    EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Research at:\n") + server.Url(QStringLiteral("/drip.xml"))
+                                       + QStringLiteral("\nis unsuccessful. Do you want to continue ?"));
+    EXPECT_EQ(boxes.calls[0].style, 52);
+    EXPECT_TRUE(LogRows().isEmpty());
+    EXPECT_FALSE(Updater->IsChecking());
 }

@@ -69,6 +69,9 @@ std::vector<TextCase> Texts()
              + S("Ubuntu 12 enthält nur WebKit v3 und stellt keine abwärtskompatibel Versionen. Auf Ubuntu 12, "
                  "müssen Sie WebKit-Version 1 zu installieren:")
              + N + S("     sudo apt-get install libwebkitgtk-1.0.0")},
+        {"CheckUnderWayText", &CheckUnderWayText, S("A check for updates is already under way. Its answer will follow."),
+         S("Une vérification des mises à jour est déjà en cours. Sa réponse va suivre."),
+         S("Eine Suche nach Updates läuft bereits. Ihre Antwort folgt.")},
         {"YourApplicationText", &YourApplicationText, S("Your application "), S("Votre application "),
          S("Ihre Anwendung ")},
         {"IsUpToDateText", &IsUpToDateText, S(" is uptodate."), S(" est à jour."), S(" aktuell ist.")},
