@@ -4,6 +4,7 @@
 // reaches each control by its name.
 
 #include "platform/Random.h"
+#include "platform/WaitGate.h"
 #include "shell/MainWindowModel.h"
 
 #include <QMainWindow>
@@ -18,7 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-class MW : public QMainWindow, public MainWindowModel {
+class MW : public QMainWindow, public MainWindowModel, public WaitGateButtons {
     Q_OBJECT
 public:
     MW();
@@ -67,6 +68,10 @@ public:
     bool CanvasPrefs_MouseDown(int x, int y);
     void CanvasPrefs_Paint(QPainter& g);
     bool CnvsSoundOnOff_MouseDown(int x, int y);
+
+    // ---- the buttons during the game's waits (platform/WaitGate.h) --------
+    bool PromptAsksForClickOn(const Sound& prompt, const QWidget* button) const override;
+    bool HoverIsQuiet(const QWidget* button) const override;
 
     // ---- the window's own events ----------------------------------------
     // The close request: what App.DoClose answers (true cancels).

@@ -1,4 +1,5 @@
 // The opening and the start button; the picture buttons of the main window;
+// the difficulty window's showing.
 
 #include "content/GameData.h"
 #include "content/ResourceCatalogue.h"
@@ -9,15 +10,12 @@
 #include "game/MW.h"
 #include "game/WChoseDifficulty.h"
 #include "platform/Canvas.h"
+#include "platform/Exceptions.h"
 #include "platform/Label.h"
 #include "platform/Movie.h"
 #include "platform/Quit.h"
 #include "platform/Wait.h"
 #include "shell/App.h"
-
-// the difficulty window's showing.
-
-
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -195,6 +193,33 @@ bool MW::CnvsSoundOnOff_MouseDown(int, int)
         CnvsSoundOnOff->SetBackdrop(SoundOff_128x128().Pixmap());
     }
     return false;
+}
+
+// ---- the buttons during the game's waits -------------------------------------
+
+bool MW::PromptAsksForClickOn(const Sound& prompt, const QWidget* button) const
+{
+    const auto is = [&prompt](SoundRef (*getter)()) {
+        try {
+            return getter().get() == &prompt;
+        } catch (const RuntimeException&) {
+            return false; // no Resources folder at all: no such prompt
+        }
+    };
+    if (button == BBStart)
+        return is(Sound_startgame);
+    if (button == Canvas1)
+        return is(Sound_tostart) || is(Sound_gonext);
+    if (button == CanvasRejoue)
+        return is(Sound_toreplay) || is(Sound_clickreplay);
+    return false;
+}
+
+bool MW::HoverIsQuiet(const QWidget* button) const
+{
+    // The quit, play-again and difficulty buttons speak when the pointer
+    // comes over them (play again also waits); the arrow only draws its frame.
+    return button != CanvasQuit && button != CanvasRejoue && button != CanvasPrefs;
 }
 
 void MW::PBOpenRecents_Action()

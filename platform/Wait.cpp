@@ -36,19 +36,28 @@ const QElapsedTimer& Clock()
     return clock;
 }
 
-// The event loops of the running waits, outermost first.
-std::vector<QEventLoop*>& RunningLoops()
+// A running wait: its loop, the timer that asks whether it is over, the sound
+// it is on (nullptr for the others) and whether it must end at once.
+struct RunningWait {
+    QEventLoop* loop = nullptr;
+    QTimer* timer = nullptr;
+    Sound* sound = nullptr;
+    bool endNow = false;
+};
+
+// The running waits, outermost first.
+std::vector<RunningWait*>& RunningWaits()
 {
-    static std::vector<QEventLoop*> loops;
-    return loops;
+    static std::vector<RunningWait*> waits;
+    return waits;
 }
 
 void HookQuitting()
 {
     static const bool hooked = [] {
         OnQuitting([] {
-            for (QEventLoop* loop : RunningLoops())
-                loop->exit();
+            for (RunningWait* wait : RunningWaits())
+                wait->loop->exit();
         });
         return true;
     }();
@@ -57,12 +66,17 @@ void HookQuitting()
 
 // Runs a nested event loop until nextCheckMs() answers a negative number.
 // nextCheckMs is asked once at the start and then each time the delay it gave
-// (in milliseconds) has passed.
-void RunWait(const std::function<qint64()>& nextCheckMs, Qt::TimerType timerType)
+// (in milliseconds) has passed. sound is the sound the wait is on, if any.
+void RunWait(const std::function<qint64()>& nextCheckMs, Qt::TimerType timerType, Sound* sound = nullptr)
 {
     HookQuitting();
     if (IsQuitting())
         return;
+    if (WaitGate::EndsAtOnce(sound)) {
+        if (sound)
+            sound->Stop();
+        return;
+    }
     qint64 delay = nextCheckMs();
     if (delay < 0)
         return;
@@ -78,11 +92,12 @@ void RunWait(const std::function<qint64()>& nextCheckMs, Qt::TimerType timerType
 
     QEventLoop loop;
     QTimer timer;
+    RunningWait wait{&loop, &timer, sound, false};
     bool finished = false;
     timer.setSingleShot(true);
     timer.setTimerType(timerType);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        const qint64 next = nextCheckMs();
+        const qint64 next = wait.endNow ? -1 : nextCheckMs();
         if (next < 0) {
             finished = true;
             loop.quit();
@@ -92,20 +107,20 @@ void RunWait(const std::function<qint64()>& nextCheckMs, Qt::TimerType timerType
     });
     timer.start(int(std::min(delay, kMaxTimerMs)));
 
-    auto& loops = RunningLoops();
-    loops.push_back(&loop);
-    if (loops.size() == 1)
+    auto& waits = RunningWaits();
+    waits.push_back(&wait);
+    if (waits.size() == 1)
         WaitGate::OutermostWaitStarted();
     struct Leave {
-        QEventLoop* loop;
+        RunningWait* wait;
         ~Leave()
         {
-            auto& loops = RunningLoops();
-            loops.erase(std::find(loops.begin(), loops.end(), loop));
-            if (loops.empty())
+            auto& waits = RunningWaits();
+            waits.erase(std::find(waits.begin(), waits.end(), wait));
+            if (waits.empty())
                 WaitGate::OutermostWaitEnded();
         }
-    } leave{&loop};
+    } leave{&wait};
 
     loop.exec();
     // Only this wait and SetQuitting end the loop; anything else is the
@@ -152,12 +167,29 @@ void WaitWhilePlaying(const SoundRef& sound)
         ~Awaiting() { --sound.waiters_; }
     } awaiting(*playing);
     RunWait([&playing]() -> qint64 { return playing->IsPlaying() ? kPollMs : -1; },
-            Qt::CoarseTimer);
+            Qt::CoarseTimer, playing.get());
 }
 
 int WaitDepth()
 {
-    return int(RunningLoops().size());
+    return int(RunningWaits().size());
+}
+
+bool AnyWaitOn(const std::function<bool(const Sound&)>& test)
+{
+    const auto& waits = RunningWaits();
+    return std::any_of(waits.begin(), waits.end(),
+                       [&test](const RunningWait* wait) { return wait->sound && test(*wait->sound); });
+}
+
+void EndRunningWaits()
+{
+    for (RunningWait* wait : RunningWaits()) {
+        wait->endNow = true;
+        if (wait->sound)
+            wait->sound->Stop();
+        wait->timer->start(0);
+    }
 }
 
 void WaitUntilShown(QWidget* window, int maxTicks)

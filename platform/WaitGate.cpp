@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -118,18 +120,31 @@ std::unique_ptr<QEvent> CopyOf(const QEvent* event)
     return copy;
 }
 
-// An input event to deliver later, or a command to run in its turn.
+// A click on a picture button, held: where it was pressed and released, in
+// the button.
+struct HeldClick {
+    QPointer<QWidget> button;
+    int serial = 0;
+    Qt::KeyboardModifiers modifiers;
+    QPointF pressAt;
+    std::optional<QPointF> releaseAt;
+    // A prompt asked for it: the waits end at once until it is replayed.
+    bool askedFor = false;
+};
+
+// An input event to deliver later, a click to give a button, or a command to
+// run in its turn.
 struct HeldEvent {
     QPointer<QObject> receiver;
     std::unique_ptr<QEvent> event;
     std::function<void()> command;
+    std::unique_ptr<HeldClick> click;
 };
 
-// A picture button of the main window, with its hover state: the last enter
-// or leave that Qt sent it, and the last that it was given.
+// A picture button of the main window, with the hover state it was last
+// given (an enter or a leave).
 struct Button {
     QPointer<QWidget> widget;
-    bool pointerOver = false;
     bool shownOver = false;
 };
 
@@ -147,6 +162,25 @@ bool IsInMenuBar(QObject* receiver)
     return false;
 }
 
+// Marks, while it lives, the event that the gate itself is sending: the
+// filter lets it through.
+class Sending {
+public:
+    Sending(const QEvent*& own, const QEvent* event)
+        : own_(own)
+        , previous_(own)
+    {
+        own_ = event;
+    }
+    ~Sending() { own_ = previous_; }
+    Sending(const Sending&) = delete;
+    Sending& operator=(const Sending&) = delete;
+
+private:
+    const QEvent*& own_;
+    const QEvent* previous_;
+};
+
 class Gate : public QObject {
 public:
     QPointer<QWidget> mainWindow;
@@ -155,13 +189,24 @@ public:
     QPointer<QWidget> focusSink;
     std::vector<Button> buttons;
     QPointer<QWidget> quitButton;
-    // Sending the enter or leave that brings a button's hover state up to
-    // date: not news from Qt about the pointer.
-    bool syncingHover = false;
+    // The event the gate is sending (a replayed click, an enter or a leave).
+    const QEvent* own = nullptr;
 
     std::deque<HeldEvent> held;
     bool resizePending = false;
     QSize resizeOldSize;
+    // The release that goes with a press held or dropped on a button, by
+    // mouse button: the serial of the held click, 0 when it is dropped.
+    std::map<Qt::MouseButton, int> pendingRelease;
+    int lastClickSerial = 0;
+    // A click that a prompt asked for is held: every wait returns at once.
+    bool cutShort = false;
+
+    // Where the pointer is: the window of the last pointer event, and the
+    // place in it; no window once it has left them all.
+    QPointer<QWindow> pointerWindow;
+    QPointF pointerAt;
+    bool hoverSyncPosted = false;
 
     bool replaying = false;
     bool replayPosted = false;
@@ -181,12 +226,18 @@ public:
     }
 
     bool Pending() const { return !held.empty() || resizePending; }
+    // Input aimed at the main window is held, not delivered.
+    bool Gated() const { return WaitDepth() > 0 || replaying || Pending(); }
 
     void Drop()
     {
         held.clear();
         resizePending = false;
+        pendingRelease.clear();
+        cutShort = false;
     }
+
+    const WaitGateButtons* Rules() const { return dynamic_cast<const WaitGateButtons*>(mainWindow.data()); }
 
     void OnWaitStarted()
     {
@@ -218,36 +269,39 @@ public:
             Drop();
             return;
         }
-        if (!Pending() && !HoverOutOfDate())
+        if (!Pending()) {
+            SyncHover();
             return;
+        }
         if (QThread::currentThread()->loopLevel() > baseLoopLevel) {
             retry.start(kReplayRetryMs);
             return;
         }
-        struct Replaying {
-            bool& flag;
-            explicit Replaying(bool& f) : flag(f) { flag = true; }
-            ~Replaying() { flag = false; }
-        } scope(replaying);
-        // An event handler may run a wait: what arrives meanwhile joins the
-        // queue and is replayed in its turn.
-        while (!IsQuitting()) {
-            if (resizePending) {
-                resizePending = false;
-                if (mainWindow) {
-                    QResizeEvent resize(mainWindow->size(), resizeOldSize);
-                    QCoreApplication::instance()->notify(mainWindow, &resize);
+        {
+            struct Replaying {
+                bool& flag;
+                explicit Replaying(bool& f) : flag(f) { flag = true; }
+                ~Replaying() { flag = false; }
+            } scope(replaying);
+            // An event handler may run a wait: what arrives meanwhile joins
+            // the queue and is replayed in its turn.
+            while (!IsQuitting()) {
+                if (resizePending) {
+                    resizePending = false;
+                    ApplyResize();
+                    continue;
                 }
-                continue;
+                if (held.empty())
+                    break;
+                HeldEvent next = std::move(held.front());
+                held.pop_front();
+                if (next.click)
+                    ReplayClick(*next.click);
+                else if (next.command)
+                    next.command();
+                else if (next.receiver)
+                    QCoreApplication::instance()->notify(next.receiver, next.event.get());
             }
-            if (held.empty())
-                break;
-            HeldEvent next = std::move(held.front());
-            held.pop_front();
-            if (next.command)
-                next.command();
-            else if (next.receiver)
-                QCoreApplication::instance()->notify(next.receiver, next.event.get());
         }
         if (IsQuitting()) {
             Drop();
@@ -255,6 +309,26 @@ public:
         }
         SyncHover();
     }
+
+    // The window system's size, held during the waits: the main window is
+    // laid out at it and painted whole, each of its widgets too (one that
+    // fills its own background is not painted with its parent). What it
+    // showed meanwhile was painted, and put on screen, at sizes its layout
+    // never saw: left alone, parts of it stay wrong.
+    void ApplyResize()
+    {
+        if (!mainWindow)
+            return;
+        QResizeEvent resize(mainWindow->size(), resizeOldSize);
+        QCoreApplication::instance()->notify(mainWindow, &resize);
+        if (!mainWindow)
+            return;
+        mainWindow->update();
+        for (QWidget* child : mainWindow->findChildren<QWidget*>())
+            child->update();
+    }
+
+    // ---- clicks on the picture buttons --------------------------------------
 
     Button* ButtonFor(QObject* receiver)
     {
@@ -264,45 +338,232 @@ public:
         return nullptr;
     }
 
-    bool IsButton(QObject* receiver) const
+    // The picture button that widget is, or is part of.
+    QWidget* ButtonOwning(const QWidget* widget) const
     {
-        if (!receiver || !receiver->isWidgetType())
+        for (const Button& button : buttons)
+            if (IsPartOf(widget, button.widget))
+                return button.widget;
+        return nullptr;
+    }
+
+    HeldClick* HeldClickOn(const QWidget* button)
+    {
+        for (HeldEvent& event : held)
+            if (event.click && event.click->button == button)
+                return event.click.get();
+        return nullptr;
+    }
+
+    bool PromptAsksForClickOn(const QWidget* button) const
+    {
+        const WaitGateButtons* rules = Rules();
+        return rules && AnyWaitOn([rules, button](const Sound& prompt) {
+                   return rules->PromptAsksForClickOn(prompt, button);
+               });
+    }
+
+    // Every wait returns at once until the click a prompt asked for has been
+    // replayed.
+    void CutWaitsShort(HeldClick& click)
+    {
+        click.askedFor = true;
+        cutShort = true;
+        EndRunningWaits();
+    }
+
+    bool HoldClick(QWidget* button, QMouseEvent* event)
+    {
+        event->accept();
+        if (IsQuitting())
+            return true;
+        const Qt::MouseButton which = event->button();
+        if (which != Qt::LeftButton || !button->isVisible() || !button->isEnabled() || HeldClickOn(button)) {
+            // Nothing to hold: its release goes with it.
+            pendingRelease[which] = 0;
+            return true;
+        }
+        auto click = std::make_unique<HeldClick>();
+        click->button = button;
+        click->serial = ++lastClickSerial;
+        click->modifiers = event->modifiers();
+        click->pressAt = button->mapFrom(button->window(), event->scenePosition());
+        pendingRelease[which] = click->serial;
+        HeldClick& heldClick = *click;
+        held.push_back({nullptr, nullptr, {}, std::move(click)});
+        if (WaitDepth() == 0)
+            PostReplay();
+        else if (PromptAsksForClickOn(button))
+            CutWaitsShort(heldClick);
+        return true;
+    }
+
+    // The release of a press that was held or dropped on a button goes with
+    // it; true when event is one.
+    bool TakeRelease(QMouseEvent* event)
+    {
+        const auto pending = pendingRelease.find(event->button());
+        if (pending == pendingRelease.end())
             return false;
-        auto* widget = static_cast<QWidget*>(receiver);
-        return std::any_of(buttons.begin(), buttons.end(),
-                           [widget](const Button& button) { return IsPartOf(widget, button.widget); });
+        const int serial = pending->second;
+        pendingRelease.erase(pending);
+        event->accept();
+        for (HeldEvent& heldEvent : held) {
+            HeldClick* click = heldEvent.click.get();
+            if (click && click->serial == serial && serial != 0 && click->button) {
+                click->releaseAt = click->button->mapFrom(click->button->window(), event->scenePosition());
+                break;
+            }
+        }
+        return true;
     }
 
-    bool HoverOutOfDate() const
+    void SendMouse(QWidget* widget, QEvent::Type type, const QPointF& at, Qt::MouseButtons buttonsDown,
+                   Qt::KeyboardModifiers modifiers)
     {
-        return std::any_of(buttons.begin(), buttons.end(), [](const Button& button) {
-            return button.widget && button.pointerOver != button.shownOver;
-        });
+        QMouseEvent event(type, at, widget->mapTo(widget->window(), at), widget->mapToGlobal(at), Qt::LeftButton,
+                          buttonsDown, modifiers);
+        Sending sending(own, &event);
+        QCoreApplication::sendEvent(widget, &event);
     }
 
-    // Gives each button the enter or leave it missed while a wait ran, so
-    // that its hover state matches where the pointer is.
+    // Gives the button its click, press then release, if it is still shown
+    // and enabled.
+    void ReplayClick(HeldClick& click)
+    {
+        if (click.askedFor)
+            cutShort = false;
+        if (!click.releaseAt) {
+            // The release is still to come: it is the one given here.
+            for (auto& [which, serial] : pendingRelease)
+                if (serial == click.serial)
+                    serial = 0;
+        }
+        QPointer<QWidget> button = click.button;
+        if (!button || !button->isVisible() || !button->isEnabled())
+            return;
+        SendMouse(button, QEvent::MouseButtonPress, click.pressAt, Qt::LeftButton, click.modifiers);
+        if (!button || IsQuitting())
+            return;
+        SendMouse(button, QEvent::MouseButtonRelease, click.releaseAt.value_or(click.pressAt), Qt::NoButton,
+                  click.modifiers);
+    }
+
+    // Asked as a wait starts.
+    bool EndsAtOnce(const Sound* sound)
+    {
+        if (cutShort)
+            return true;
+        const WaitGateButtons* rules = Rules();
+        if (!sound || !rules)
+            return false;
+        for (HeldEvent& event : held) {
+            HeldClick* click = event.click.get();
+            if (click && click->button && rules->PromptAsksForClickOn(*sound, click->button)) {
+                CutWaitsShort(*click);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // ---- hover ---------------------------------------------------------------
+
+    // Keeps track of where the pointer is, from the events the window system
+    // gives the program's windows.
+    void NotePointer(QObject* receiver, QEvent* event)
+    {
+        if (!receiver->isWindowType())
+            return;
+        auto* window = static_cast<QWindow*>(receiver);
+        switch (event->type()) {
+        case QEvent::Leave:
+            if (pointerWindow == window)
+                pointerWindow = nullptr;
+            break;
+        case QEvent::Enter:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            if (!event->isSinglePointEvent())
+                return;
+            pointerWindow = window;
+            pointerAt = static_cast<QSinglePointEvent*>(event)->position();
+            break;
+        default:
+            return;
+        }
+        // Before the event goes on, as Qt gives its enter and leave events.
+        SyncHover();
+    }
+
+    // Whether the pointer is over widget, as the widgets are now.
+    bool PointerOver(const QWidget* widget) const
+    {
+        if (!widget || !widget->isVisible() || !pointerWindow)
+            return false;
+        const QWidget* top = widget->window();
+        if (top->windowHandle() != pointerWindow)
+            return false;
+        return IsPartOf(top->childAt(pointerAt.toPoint()), widget);
+    }
+
+    bool HoverIsQuiet(const QWidget* button) const
+    {
+        const WaitGateButtons* rules = Rules();
+        return rules && rules->HoverIsQuiet(button);
+    }
+
+    void PostHoverSync()
+    {
+        if (hoverSyncPosted)
+            return;
+        hoverSyncPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                hoverSyncPosted = false;
+                SyncHover();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Gives each button the enter or leave that makes its hover state match
+    // where the pointer is: the leaves first. While input is held, only the
+    // buttons whose hover handlers are quiet; the others once it has been
+    // replayed. A handler may wait: the state is read again for each button.
     void SyncHover()
     {
-        struct Syncing {
-            bool& flag;
-            explicit Syncing(bool& f) : flag(f) { flag = true; }
-            ~Syncing() { flag = false; }
-        } scope(syncingHover);
-        for (size_t i = 0; i < buttons.size() && !IsQuitting(); ++i) {
-            QPointer<QWidget> widget = buttons[i].widget;
-            if (!widget || buttons[i].pointerOver == buttons[i].shownOver)
-                continue;
-            if (buttons[i].pointerOver) {
-                const QPointF local = QRectF(widget->rect()).center();
-                QEnterEvent enter(local, widget->mapTo(widget->window(), local), widget->mapToGlobal(local));
-                QCoreApplication::sendEvent(widget, &enter);
-            } else {
-                QEvent leave(QEvent::Leave);
-                QCoreApplication::sendEvent(widget, &leave);
+        for (const bool enter : {false, true}) {
+            for (size_t i = 0; i < buttons.size(); ++i) {
+                if (IsQuitting())
+                    return;
+                QPointer<QWidget> widget = buttons[i].widget;
+                if (!widget)
+                    continue;
+                const bool over = PointerOver(widget);
+                if (over != enter || over == buttons[i].shownOver)
+                    continue;
+                if (Gated() && !HoverIsQuiet(widget))
+                    continue;
+                buttons[i].shownOver = over;
+                if (over) {
+                    const QPointF local = widget->mapFrom(widget->window(), pointerAt);
+                    QEnterEvent event(local, pointerAt, widget->mapToGlobal(local));
+                    Sending sending(own, &event);
+                    QCoreApplication::sendEvent(widget, &event);
+                } else {
+                    QEvent event(QEvent::Leave);
+                    Sending sending(own, &event);
+                    QCoreApplication::sendEvent(widget, &event);
+                }
             }
         }
     }
+
+    // ---- keys and other input --------------------------------------------------
 
     bool Hold(QObject* receiver, QEvent* event)
     {
@@ -315,7 +576,7 @@ public:
             && held.back().event->type() == QEvent::MouseMove && held.back().receiver == receiver) {
             held.back().event = CopyOf(event);
         } else {
-            held.push_back({receiver, CopyOf(event), {}});
+            held.push_back({receiver, CopyOf(event), {}, {}});
         }
         if (WaitDepth() == 0)
             PostReplay();
@@ -398,6 +659,8 @@ public:
 
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
+        if (event == own)
+            return false;
         const QEvent::Type type = event->type();
         if (type == QEvent::Quit) {
             if (receiver == QCoreApplication::instance())
@@ -408,18 +671,33 @@ public:
             WatchMainWindow(type);
 
         const Kind kind = KindOf(type);
-        if (kind == Kind::EnterLeave && !syncingHover) {
-            if (Button* button = ButtonFor(receiver))
-                button->pointerOver = type == QEvent::Enter;
-        }
-
-        if (WaitDepth() == 0 && (replaying || !Pending())) {
-            if (kind == Kind::EnterLeave) {
-                if (Button* button = ButtonFor(receiver))
-                    button->shownOver = type == QEvent::Enter;
+        if (kind == Kind::Pointer || kind == Kind::EnterLeave)
+            NotePointer(receiver, event);
+        if (ButtonFor(receiver)) {
+            switch (type) {
+            case QEvent::Enter:
+            case QEvent::Leave:
+                // Qt's own news: the gate gives the buttons their hover
+                // state from where the pointer is (SyncHover).
+                PostHoverSync();
+                return true;
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::Move:
+            case QEvent::Resize:
+                // A button shown, hidden or moved under a still pointer.
+                PostHoverSync();
+                break;
+            default:
+                break;
             }
-            return false;
         }
+        if (type == QEvent::MouseButtonRelease && AimedAtMainWindow(receiver)
+            && TakeRelease(static_cast<QMouseEvent*>(event)))
+            return true;
+
+        if (!Gated() || (WaitDepth() == 0 && replaying))
+            return false;
 
         switch (kind) {
         case Kind::Key:
@@ -436,21 +714,18 @@ public:
             // Quitting is never held.
             if (IsPartOf(target, quitButton) && IsPointerPress(type))
                 return false;
-            // A picture button does nothing while the game speaks.
-            if (WaitDepth() > 0 && IsButton(target)) {
+            if (QWidget* button = ButtonOwning(target)) {
+                // A click on a picture button is held, one per button; the
+                // pointer's other moves mean nothing to it.
+                if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+                    return HoldClick(button, static_cast<QMouseEvent*>(event));
                 event->accept();
                 return true;
             }
             return Hold(receiver, event);
         }
         case Kind::EnterLeave:
-            if (!IsButton(receiver))
-                return false;
-            if (WaitDepth() > 0) {
-                // Caught up with once the waits are over (SyncHover).
-                return true;
-            }
-            return Hold(receiver, event);
+            return false;
         case Kind::Resize:
             // The program's own resizes take effect at once; the window
             // system's wait for the game.
@@ -486,13 +761,13 @@ public:
 
     void RunAfterWaits(std::function<void()> command)
     {
-        if (WaitDepth() == 0 && !Pending() && !replaying) {
+        if (!Gated()) {
             command();
             return;
         }
         if (IsQuitting())
             return;
-        held.push_back({nullptr, nullptr, std::move(command)});
+        held.push_back({nullptr, nullptr, std::move(command), {}});
         if (WaitDepth() == 0)
             PostReplay();
     }
@@ -549,8 +824,9 @@ void WaitGate::AddButton(QWidget* button)
     list.erase(std::remove_if(list.begin(), list.end(), [](const Button& b) { return b.widget.isNull(); }),
                list.end());
     if (!gate->ButtonFor(button)) {
-        const bool over = button->underMouse();
-        list.push_back({button, over, over});
+        // It is given its hover state from where the pointer is.
+        list.push_back({button, false});
+        gate->PostHoverSync();
     }
 }
 
@@ -601,6 +877,16 @@ void WaitGate::OutermostWaitStarted()
 void WaitGate::OutermostWaitEnded()
 {
     Gate* gate = TheGate();
-    if (gate && (gate->Pending() || gate->HoverOutOfDate()) && !gate->replaying)
+    if (!gate || gate->replaying)
+        return;
+    if (gate->Pending())
         gate->PostReplay();
+    else
+        gate->PostHoverSync();
+}
+
+bool WaitGate::EndsAtOnce(const Sound* sound)
+{
+    Gate* gate = TheGate();
+    return gate && gate->EndsAtOnce(sound);
 }

@@ -23,6 +23,7 @@
 #include "support/GameFolder.h"
 #include "support/TestSupport.h"
 
+#include <QCursor>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -91,7 +92,8 @@ protected:
     }
 
     // A click as the window system gives it: on the window, at the centre of
-    // the control, which must be there to be clicked.
+    // the control, which must be there to be clicked. The pointer stays
+    // there (see PointerTo).
     void Press(QWidget* control)
     {
         ASSERT_NE(control, nullptr);
@@ -99,7 +101,18 @@ protected:
         ASSERT_TRUE(control->isEnabled()) << control->objectName().toStdString();
         const QRect inWindow(control->mapTo(control->window(), QPoint(0, 0)), control->size());
         ASSERT_TRUE(control->window()->rect().contains(inWindow)) << control->objectName().toStdString();
+        PointerTo(control->window(), inWindow.center());
         QTest::mouseClick(control->window()->windowHandle(), Qt::LeftButton, {}, inWindow.center());
+    }
+
+    // The pointer moved onto a place of a window, as the window system moves
+    // it: the window gets the move, and the pointer's place on the screen
+    // (which Qt gives a window that the pointer enters when another one
+    // closes over it) is that place too.
+    static void PointerTo(QWidget* window, QPoint at)
+    {
+        QCursor::setPos(window->mapToGlobal(at));
+        QTest::mouseMove(window->windowHandle(), at);
     }
 
     // One typed character, as the keyboard gives it (accented ones too).

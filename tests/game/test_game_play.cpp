@@ -4,9 +4,9 @@
 #include "GameTestFixture.h"
 
 #include "game/Keystroke.h"
+#include "support/SoundRecorder.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QTimer>
 
@@ -171,9 +171,11 @@ TEST_F(GameTest, WhenNoAllowedPhraseIsLeftTheGameEndsInsteadOfDrawingForEver)
 TEST_F(GameTest, KeysAndClicksDuringTheGamesWaits)
 {
     Press(window->BBStart);
-    // During the presentation: a key is thrown away and a click on the
-    // arrow does nothing; one phrase, presented once.
+    window->NbrPhrasesMax = 3;
+    // During the presentation: a key is thrown away; a click on the arrow is
+    // held and draws the next phrase once the presentation is over.
     QString duringPresentation = "not typed";
+    int phrasesDuringPresentation = -1;
     QTimer::singleShot(20, [&] {
         Type("x");
         Press(window->Canvas1);
@@ -181,12 +183,14 @@ TEST_F(GameTest, KeysAndClicksDuringTheGamesWaits)
         window->TFInput->setFocus();
         Type("x");
         duringPresentation = Field();
+        phrasesDuringPresentation = window->NbrPhrases;
     });
     played.clear();
     Press(window->Canvas1);
     EXPECT_EQ(duringPresentation, QString());
-    EXPECT_EQ(window->NbrPhrases, 1);
-    EXPECT_EQ(played.count("Sound_startphrase.mp3"), 1);
+    EXPECT_EQ(phrasesDuringPresentation, 0); // counted once presented
+    ASSERT_TRUE(WaitUntil([this] { return window->NbrPhrases == 2 && !window->TFInputBlocked; }));
+    EXPECT_EQ(played.count("Sound_startphrase.mp3"), 2);
     EXPECT_EQ(Field(), QString());
     const QString phrase = Phrase();
 
@@ -229,29 +233,44 @@ TEST_F(GameTest, KeysAndClicksDuringTheGamesWaits)
     EXPECT_EQ(Field(), phrase);
 }
 
-// The quit button ends every wait at once and quits; nothing plays after it.
+// The quit button in the middle of a prompt: the prompt is cut short, the
+// wait on it ends, the program quits, and no sound is asked for after it.
 TEST_F(GameTest, TheQuitButtonQuitsAtOnceInTheMiddleOfAWait)
 {
     testsupport::GameFolder slow(3000); // prompts of three seconds
     resourcecatalogue::ResetForTests();
     SetLanguageTexts();
     Press(window->BBStart);
-    QElapsedTimer clock;
-    qint64 quitAt = -1;
+    testsupport::SoundRecorder sounds;
     qsizetype playedAtQuit = -1;
-    QTimer::singleShot(0, [&] {
-        QTimer::singleShot(300, [&] {
-            playedAtQuit = played.size();
-            quitAt = clock.elapsed();
-            Press(window->CanvasQuit);
-        });
-        Press(window->Canvas1); // the presentation waits on its prompt
+    bool presentationReturned = false;
+    QTimer prompt;
+    QObject::connect(&prompt, &QTimer::timeout, [&] {
+        if (!sounds.FirstStarted("Sound_startphrase.mp3")) // heard
+            return;
+        prompt.stop();
+        playedAtQuit = sounds.Played().size();
+        Press(window->CanvasQuit);
     });
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
-    clock.start();
+    QTimer::singleShot(0, [&] {
+        prompt.start(5);
+        Press(window->Canvas1); // the presentation waits on its prompt
+        presentationReturned = true;
+    });
+    // Only bounds a failing case; its code tells it.
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(99); });
     const int code = QApplication::exec();
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(IsQuitting());
-    EXPECT_LT(clock.elapsed() - quitAt, 1000);
-    EXPECT_EQ(played.size(), playedAtQuit);
+    EXPECT_TRUE(presentationReturned);
+    ASSERT_GE(playedAtQuit, 0);
+    EXPECT_EQ(sounds.Played().size(), playedAtQuit);
+    // Cut: it ended in the mixer's output before its three seconds.
+    ASSERT_TRUE(testsupport::SoundRecorder::WaitUntil(
+        [&] { return sounds.FirstEnded("Sound_startphrase.mp3").has_value(); }));
+    const SoundEvent ended = *sounds.FirstEnded("Sound_startphrase.mp3");
+    EXPECT_TRUE(ended.cut);
+    EXPECT_LT(ended.mixerMs - sounds.FirstStarted("Sound_startphrase.mp3")->mixerMs, 3000);
 }

@@ -1,35 +1,52 @@
 #include "platform/Menu.h"
 #include "platform/Quit.h"
+#include "platform/Sound.h"
 #include "platform/Wait.h"
 #include "platform/WaitGate.h"
+#include "support/GameFolder.h"
+#include "support/SoundRecorder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
 
 constexpr int kDeadlineMs = 5000;
+// A wait that only quitting ends: ten hours.
+constexpr int kEndless = 60 * 60 * 60 * 10;
 
 // Logs compare as one line, readable in a failure message.
 std::string Joined(const QStringList& log)
 {
     return log.join(' ').toStdString();
+}
+
+// The entries of a log that contain one of the words.
+QStringList Only(const QStringList& log, const QStringList& words)
+{
+    QStringList kept;
+    for (const QString& entry : log)
+        if (std::any_of(words.begin(), words.end(), [&](const QString& w) { return entry.contains(w); }))
+            kept << entry;
+    return kept;
 }
 
 // Logs, in order, the input that reaches the widgets it watches (an object
@@ -60,9 +77,13 @@ protected:
         case QEvent::MouseButtonPress:
             log << name + ":press";
             break;
-        case QEvent::MouseButtonRelease:
-            log << name + ":release";
+        case QEvent::MouseButtonRelease: {
+            // Where the button was let go, when it was not over the widget.
+            const auto* widget = static_cast<QWidget*>(object);
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            log << name + (widget->rect().contains(at) ? ":release" : ":release-outside");
             break;
+        }
         case QEvent::Enter:
             log << name + ":enter";
             break;
@@ -94,15 +115,30 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
 };
 
-// A main window like the game's: an input field, a focus sink, a picture
-// button, a quit button, a push button, a plain widget and a menu bar with a
+// A main window that tells the gate which prompt asks for a click on which
+// button, and which buttons' hover handlers are quiet.
+class MainWindow : public QWidget, public WaitGateButtons {
+public:
+    std::function<bool(const Sound& prompt, const QWidget* button)> asks;
+    QList<const QWidget*> quiet;
+
+    bool PromptAsksForClickOn(const Sound& prompt, const QWidget* button) const override
+    {
+        return asks && asks(prompt, button);
+    }
+    bool HoverIsQuiet(const QWidget* button) const override { return quiet.contains(button); }
+};
+
+// A main window like the game's: an input field, a focus sink, two picture
+// buttons, a quit button, a push button, a plain widget and a menu bar with a
 // command and a quit item, with the gate configured on them.
 class WaitGateTest : public ::testing::Test {
 protected:
-    QWidget main;
+    MainWindow main;
     QLineEdit* field = new QLineEdit(&main);
     QLineEdit* sink = new QLineEdit(&main);
     PictureButton* picture = new PictureButton(&main);
+    PictureButton* other = new PictureButton(&main);
     PictureButton* quit = new PictureButton(&main);
     QPushButton* button = new QPushButton(QStringLiteral("Go"), &main);
     QWidget* plain = new QWidget(&main);
@@ -118,6 +154,7 @@ protected:
         field->setGeometry(10, 10, 200, 30);
         sink->setGeometry(220, 10, 50, 30);
         picture->setGeometry(10, 100, 64, 64);
+        other->setGeometry(10, 180, 64, 64);
         quit->setGeometry(300, 100, 64, 64);
         button->setGeometry(100, 100, 80, 30);
         plain->setGeometry(200, 100, 64, 64);
@@ -126,6 +163,7 @@ protected:
         recorder.Watch(field, QStringLiteral("field"));
         recorder.Watch(sink, QStringLiteral("sink"));
         recorder.Watch(picture, QStringLiteral("picture"));
+        recorder.Watch(other, QStringLiteral("other"));
         recorder.Watch(button, QStringLiteral("button"));
         recorder.Watch(plain, QStringLiteral("plain"));
         recorder.Watch(quit, QStringLiteral("quit"));
@@ -153,6 +191,7 @@ protected:
         WaitGate::SetInputField(field, [this] { return fieldBlocked; });
         WaitGate::SetFocusSink(sink);
         WaitGate::AddButton(picture);
+        WaitGate::AddButton(other);
         WaitGate::SetQuitButton(quit);
 
         main.show();
@@ -160,6 +199,8 @@ protected:
         main.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
         field->setFocus();
+        // The pointer away from every button.
+        MoveTo(kNowhere);
         QCoreApplication::processEvents();
         log.clear();
     }
@@ -181,10 +222,15 @@ protected:
 
     // A click as the window system delivers it: to the window, at the
     // widget's centre.
-    void Click(QWidget* widget)
+    void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton)
     {
-        QTest::mouseClick(Window(), Qt::LeftButton, {}, widget->geometry().center());
+        QTest::mouseClick(Window(), button, {}, widget->geometry().center());
     }
+
+    // The pointer moved by the window system, within the main window.
+    static constexpr QPoint kNowhere{380, 240};
+    void MoveTo(QPoint at) { QTest::mouseMove(Window(), at); }
+    void MoveTo(QWidget* widget) { MoveTo(widget->geometry().center()); }
 
     // Runs `during` from a timer that fires 50 ms into a wait of `ticks`.
     static void DuringWait(int ticks, const std::function<void()>& during)
@@ -289,9 +335,10 @@ TEST_F(WaitGateTest, HeldInputIsReplayedInOrderOnceTheHandlerHasReturned)
     EXPECT_TRUE(log.isEmpty());
 
     Replay();
-    // The picture button did nothing (its click was dropped); the push
-    // button's click comes in its turn.
-    EXPECT_EQ(Joined(log), "field:key:a field:key:b button:press button:release");
+    // The picture button's click, given to the button itself, and the push
+    // button's click (the pointer comes over it) come in their turn.
+    EXPECT_EQ(Joined(log),
+              "field:key:a picture:press picture:release field:key:b button:enter button:press button:release");
     EXPECT_EQ(field->text(), QStringLiteral("ab"));
     EXPECT_EQ(clicks, 1);
 }
@@ -338,40 +385,232 @@ TEST_F(WaitGateTest, NestedWaitsReplayOnlyAfterTheOutermost)
     });
     EXPECT_TRUE(afterInner.isEmpty()) << Joined(afterInner);
     Replay();
-    EXPECT_EQ(Joined(log), "field:key:a button:press button:release");
+    EXPECT_EQ(Joined(log), "field:key:a button:enter button:press button:release");
 }
 
-TEST_F(WaitGateTest, PictureButtonsDoNothingDuringAWaitAndCatchUpWithThePointer)
+// A click on a shown, enabled picture button during a wait is held, one per
+// button, and given to the button once the wait is over.
+TEST_F(WaitGateTest, ClicksOnPictureButtonsAreHeldOnePerButton)
 {
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QEvent leave(QEvent::Leave);
-    // The pointer comes over the picture button and presses it, then leaves
-    // the plain widget for the quit button, during the wait.
-    QStringList during;
-    DuringWait(15, [&] {
-        QCoreApplication::sendEvent(picture, &enter);
-        Click(picture);
-        QCoreApplication::sendEvent(plain, &enter);
-        QCoreApplication::sendEvent(plain, &leave);
-        QCoreApplication::sendEvent(quit, &enter);
-        during = log;
-    });
-    EXPECT_EQ(Joined(during), "plain:enter plain:leave");
+    struct Case {
+        const char* name;
+        std::function<void()> during;
+        const char* after; // the presses and releases the buttons got
+    };
+    const Case cases[] = {
+        {"one click", [&] { Click(picture); }, "picture:press picture:release"},
+        {"two clicks on one button", [&] { Click(picture); Click(picture); }, "picture:press picture:release"},
+        {"a double click", [&] { QTest::mouseDClick(Window(), Qt::LeftButton, {}, picture->geometry().center()); },
+         "picture:press picture:release"},
+        {"clicks on two buttons, in order",
+         [&] { Click(other); Click(picture); Click(other); },
+         "other:press other:release picture:press picture:release"},
+        {"pressed on the button, let go off it",
+         [&] {
+             QTest::mousePress(Window(), Qt::LeftButton, {}, picture->geometry().center());
+             QTest::mouseRelease(Window(), Qt::LeftButton, {}, plain->geometry().center());
+         },
+         "picture:press picture:release-outside"},
+        {"the right button", [&] { Click(picture, Qt::RightButton); }, ""},
+        {"a disabled button", [&] { picture->setEnabled(false); Click(picture); }, ""},
+        {"a button hidden before the wait is over", [&] { Click(picture); picture->hide(); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        QStringList during;
+        DuringWait(15, [&] {
+            c.during();
+            during = Only(log, {":press", ":release"});
+        });
+        EXPECT_TRUE(during.isEmpty()) << Joined(during);
+        Replay();
+        EXPECT_EQ(Joined(Only(log, {":press", ":release"})), c.after);
+        picture->setEnabled(true);
+        picture->show();
+        // The next case starts with nothing pressed and nothing held.
+        MoveTo(kNowhere);
+        QCoreApplication::processEvents();
+    }
+    // A press held over a wait's end keeps its release.
+    log.clear();
+    DuringWait(15, [&] { QTest::mousePress(Window(), Qt::LeftButton, {}, picture->geometry().center()); });
+    QTest::mouseRelease(Window(), Qt::LeftButton, {}, picture->geometry().center());
     Replay();
-    // No press reached the picture button; each button now knows where the
-    // pointer is: over both (the events sent here do not move it away).
-    EXPECT_EQ(Joined(log), "plain:enter plain:leave picture:enter quit:enter");
+    EXPECT_EQ(Joined(Only(log, {":press", ":release"})), "picture:press picture:release");
+}
 
-    // Left during another wait: each gets its leave afterwards, once.
+// The prompt that asks for a click on a button ends as soon as that button is
+// clicked; the rest of the handler's waits return at once, so that the click
+// acts straight after it. A click on another button waits for its turn.
+TEST_F(WaitGateTest, AClickThatThePromptAsksForEndsItAndActsStraightAfter)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(testsupport::WriteTone(dir.filePath("prompt.wav"), 2000));
+    ASSERT_TRUE(testsupport::WriteTone(dir.filePath("next.wav"), 2000));
+    const SoundRef prompt = Sound::Open(dir.filePath("prompt.wav"));
+    const SoundRef next = Sound::Open(dir.filePath("next.wav"));
+    ASSERT_TRUE(prompt && next);
+    main.asks = [&](const Sound& sound, const QWidget* button) { return &sound == prompt.get() && button == picture; };
+    testsupport::SoundRecorder sounds;
+
+    // The prompt speaks; the other button, then the one asked for, is clicked.
+    QObject context;
+    QTimer::singleShot(100, &context, [&] { Click(other); });
+    QTimer::singleShot(200, &context, [&] { Click(picture); });
+    prompt->Play();
+    WaitWhilePlaying(prompt);
+    const bool promptStopped = !prompt->IsPlaying();
+    // The rest of the handler: its waits return at once, the click still held.
+    const qint64 before = Ticks();
+    next->Play();
+    WaitWhilePlaying(next);
+    WaitTicks(600);
+    const qint64 handlerTicks = Ticks() - before;
+    const QStringList inHandler = log;
+
+    const bool nextStopped = !next->IsPlaying();
+    EXPECT_TRUE(promptStopped);
+    EXPECT_TRUE(nextStopped);
+    ASSERT_TRUE(testsupport::SoundRecorder::WaitUntil([&] { return sounds.FirstEnded("prompt.wav").has_value(); }));
+    EXPECT_TRUE(sounds.FirstEnded("prompt.wav")->cut);
+    // Stopped as it was asked for: at most its first samples were heard.
+    if (sounds.FirstStarted("next.wav")) {
+        ASSERT_TRUE(sounds.FirstEnded("next.wav").has_value());
+        EXPECT_TRUE(sounds.FirstEnded("next.wav")->cut);
+    }
+    EXPECT_LT(handlerTicks, 600) << "the waits after the prompt returned at once";
+    EXPECT_TRUE(Only(inHandler, {":press"}).isEmpty()) << Joined(inHandler);
+    Replay();
+    EXPECT_EQ(Joined(Only(log, {":press", ":release"})),
+              "other:press other:release picture:press picture:release");
+
+    // Once the click has acted, waits last their time again.
+    const qint64 start = Ticks();
+    WaitTicks(6);
+    EXPECT_GE(Ticks() - start, 6);
+
+    // A click held before the prompt starts ends it as it starts.
+    log.clear();
+    sounds.Clear();
+    DuringWait(6, [&] { Click(picture); });
+    prompt->Play();
+    WaitWhilePlaying(prompt);
+    EXPECT_FALSE(prompt->IsPlaying());
+    Replay();
+    EXPECT_EQ(Joined(Only(log, {":press", ":release"})), "picture:press picture:release");
+
+    // A click on a button that the prompt does not ask for leaves it alone.
+    log.clear();
+    sounds.Clear();
+    QTimer::singleShot(100, &context, [&] { Click(other); });
+    prompt->Play();
+    WaitWhilePlaying(prompt);
+    ASSERT_TRUE(sounds.FirstEnded("prompt.wav").has_value());
+    EXPECT_FALSE(sounds.FirstEnded("prompt.wav")->cut);
+    Replay();
+    EXPECT_EQ(Joined(Only(log, {":press", ":release"})), "other:press other:release");
+}
+
+// Each button's hover state follows the pointer: at once for a button whose
+// hover handlers are quiet, once the waits are over for the others; also
+// when a button is hidden, shown or moved under a still pointer or a window
+// covers it. Qt's own enter and leave events do not count.
+TEST_F(WaitGateTest, HoverStatesFollowThePointer)
+{
+    main.quiet = {picture};
+    const QStringList buttons{"picture:", "other:"};
+    const auto hover = [&] { return Joined(Only(log, buttons)); };
+
+    MoveTo(picture);
+    EXPECT_EQ(hover(), "picture:enter");
+    MoveTo(plain);
+    EXPECT_EQ(hover(), "picture:enter picture:leave");
+
+    // During a wait: the quiet button at once, the other after the wait.
+    log.clear();
+    std::string during;
+    DuringWait(15, [&] {
+        MoveTo(picture);
+        MoveTo(other);
+        QCoreApplication::processEvents();
+        during = hover();
+    });
+    EXPECT_EQ(during, "picture:enter picture:leave");
+    Replay();
+    EXPECT_EQ(hover(), "picture:enter picture:leave other:enter");
+
+    // Hidden under the still pointer during a wait, shown again after it.
     log.clear();
     DuringWait(15, [&] {
-        QCoreApplication::sendEvent(picture, &leave);
-        QCoreApplication::sendEvent(quit, &leave);
-        QCoreApplication::sendEvent(quit, &enter);
-        QCoreApplication::sendEvent(quit, &leave);
+        other->hide();
+        QCoreApplication::processEvents();
+        during = hover();
     });
+    EXPECT_EQ(during, "");
     Replay();
-    EXPECT_EQ(Joined(log), "picture:leave quit:leave");
+    EXPECT_EQ(hover(), "other:leave");
+    other->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hover(), "other:leave other:enter");
+
+    // The quiet button, hidden, shown and moved under the pointer during a
+    // wait.
+    MoveTo(picture);
+    log.clear();
+    DuringWait(15, [&] {
+        picture->hide();
+        QCoreApplication::processEvents();
+        picture->show();
+        QCoreApplication::processEvents();
+        picture->move(picture->x() + 200, picture->y());
+        QCoreApplication::processEvents();
+        during = hover();
+    });
+    EXPECT_EQ(during, "picture:leave picture:enter picture:leave");
+    picture->move(picture->x() - 200, picture->y());
+    QCoreApplication::processEvents();
+
+    // The pointer leaves the program's windows during a wait (Qt tells the
+    // window so): the quiet button at once.
+    MoveTo(picture);
+    log.clear();
+    DuringWait(15, [&] {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(Window(), &leave);
+        QCoreApplication::processEvents();
+        during = hover();
+    });
+    EXPECT_EQ(during, "picture:leave");
+    // It comes back straight onto the button (as when a window over it
+    // closes): Qt tells the window where it entered.
+    log.clear();
+    const QPointF at = picture->geometry().center();
+    QEnterEvent entered(at, at, main.mapToGlobal(at));
+    QCoreApplication::sendEvent(Window(), &entered);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hover(), "picture:enter");
+    MoveTo(kNowhere);
+
+    // Another window over the button: the pointer is on that window.
+    MoveTo(picture);
+    log.clear();
+    QWidget cover;
+    cover.setGeometry(QRect(main.mapToGlobal(picture->pos()), QSize(100, 100)));
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    QTest::mouseMove(cover.windowHandle(), QPoint(30, 30));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hover(), "picture:leave");
+
+    // Qt's own enter and leave, where the pointer is not, change nothing.
+    log.clear();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(other, &enter);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(picture, &leave);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hover(), "");
 }
 
 TEST_F(WaitGateTest, TheQuitButtonIsPressedAtOnce)
@@ -380,11 +619,11 @@ TEST_F(WaitGateTest, TheQuitButtonIsPressedAtOnce)
     DuringWait(15, [&] {
         Click(quit);
         Click(picture);
-        during = log;
+        during = Only(log, {":press", ":release"});
     });
     EXPECT_EQ(Joined(during), "quit:press quit:release");
     Replay();
-    EXPECT_EQ(Joined(log), "quit:press quit:release");
+    EXPECT_EQ(Joined(Only(log, {":press", ":release"})), "quit:press quit:release picture:press picture:release");
 }
 
 TEST_F(WaitGateTest, OtherTopLevelWindowsGetTheirInputAtOnce)
@@ -424,8 +663,40 @@ TEST_F(WaitGateTest, OtherTopLevelWindowsGetTheirInputAtOnce)
     EXPECT_TRUE(log.isEmpty()) << Joined(log);
 }
 
+// Logs the resizes of the widgets it watches and their paints that cover
+// the whole widget, with the widget's size at each.
+class WholePaints : public QObject {
+public:
+    QStringList log;
+
+    void Watch(QWidget* widget) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* widget = static_cast<QWidget*>(object);
+        const QSize size = widget->size();
+        const QString at = QStringLiteral("%1:%2x%3").arg(widget->objectName()).arg(size.width()).arg(size.height());
+        if (event->type() == QEvent::Resize)
+            log << "resize:" + at;
+        else if (event->type() == QEvent::Paint
+                 && static_cast<QPaintEvent*>(event)->region().contains(widget->rect()))
+            log << "paint:" + at;
+        return false;
+    }
+};
+
+// Resizes from the window system during a wait are held and applied as one
+// once it is over; the whole window, each of its widgets, is then painted
+// again: what it showed during the wait may have been drawn, or put on
+// screen, at a size that its layout never saw. A widget that paints its own
+// background (as the game's play area does) is not painted with its parent.
 TEST_F(WaitGateTest, WindowSystemResizesAreCoalescedAndTheProgramsOwnApplyAtOnce)
 {
+    plain->setAutoFillBackground(true);
+    WholePaints paints;
+    paints.Watch(&main);
+    paints.Watch(plain);
     QStringList during;
     QObject context;
     // The window system resizes the window (as the user drags its edge).
@@ -441,6 +712,15 @@ TEST_F(WaitGateTest, WindowSystemResizesAreCoalescedAndTheProgramsOwnApplyAtOnce
     EXPECT_TRUE(QTest::qWaitFor([&] { return !log.isEmpty(); }, kDeadlineMs));
     QTest::qWait(50);
     EXPECT_EQ(Joined(log), "main:resize:540x380");
+    // Painted whole after the resize was applied: the window and the widget.
+    const auto paintedAfterResize = [&](const QString& paint) {
+        const qsizetype resized = paints.log.lastIndexOf("resize:main:540x380");
+        return resized >= 0 && paints.log.indexOf(paint, resized) > resized;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paintedAfterResize("paint:main:540x380"); }, kDeadlineMs))
+        << Joined(paints.log);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paintedAfterResize("paint:plain:64x64"); }, kDeadlineMs))
+        << Joined(paints.log);
 
     // The program's own resize, during a wait, takes effect at once.
     log.clear();
@@ -459,7 +739,8 @@ TEST_F(WaitGateTest, InputAfterTheWaitsGoesStraightThrough)
     Replay();
     Key(Qt::Key_A);
     Click(picture);
-    EXPECT_EQ(Joined(log), "field:key:a picture:press picture:release");
+    // The pointer comes over the button, then presses it.
+    EXPECT_EQ(Joined(log), "field:key:a picture:enter picture:press picture:release");
 }
 
 // Each way of quitting, done inside a nested wait, ends both waits at once,
@@ -498,10 +779,9 @@ TEST_F(WaitGateTest, QuittingInsideANestedWaitEndsEverything)
         log.clear();
         recorder.quittingAtClose.clear();
 
-        QElapsedTimer clock;
-        clock.start();
-        qint64 innerEndMs = -1;
-        qint64 outerEndMs = -1;
+        bool innerEnded = false;
+        bool outerEnded = false;
+        bool innerEndedFirst = false;
         QObject context;
         QTimer::singleShot(0, &context, [&] {
             QTimer::singleShot(30, &context, [&] {
@@ -509,13 +789,15 @@ TEST_F(WaitGateTest, QuittingInsideANestedWaitEndsEverything)
                     Key(Qt::Key_Q); // held, then dropped
                     c.quit();
                 });
-                WaitTicks(600);
-                innerEndMs = clock.elapsed();
+                WaitTicks(kEndless);
+                innerEnded = true;
             });
-            WaitTicks(600);
-            outerEndMs = clock.elapsed();
+            WaitTicks(kEndless);
+            innerEndedFirst = innerEnded;
+            outerEnded = true;
         });
-        // Only bounds a failing case.
+        // Only bounds a failing case: the waits would otherwise last for
+        // ever, and the code tells that this guard ended them.
         QTimer::singleShot(8000, &context, [] { QCoreApplication::exit(99); });
         const int code = QApplication::exec();
         // A second quit request may still be queued (closing the last window
@@ -524,14 +806,15 @@ TEST_F(WaitGateTest, QuittingInsideANestedWaitEndsEverything)
 
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(IsQuitting());
-        EXPECT_GE(innerEndMs, 0);
-        EXPECT_GE(outerEndMs, innerEndMs);
-        EXPECT_LT(outerEndMs, 2000) << "10 s waits ended at once";
+        EXPECT_TRUE(outerEnded);
+        EXPECT_TRUE(innerEndedFirst);
         EXPECT_EQ(recorder.quittingAtClose, c.quittingAtClose);
 
-        clock.restart();
-        WaitTicks(600);
-        EXPECT_LT(clock.elapsed(), 50);
+        // A later wait does not start: no event loop runs.
+        bool timerRan = false;
+        QTimer::singleShot(0, &context, [&] { timerRan = true; });
+        WaitTicks(kEndless);
+        EXPECT_FALSE(timerRan);
         QCoreApplication::processEvents();
         EXPECT_TRUE(log.isEmpty()) << Joined(log);
         EXPECT_EQ(WaitGate::HeldCount(), 0);

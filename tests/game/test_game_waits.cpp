@@ -1,0 +1,400 @@
+// What the child's clicks, keys, pointer and window do while the game speaks:
+// whole games with real mouse and key events, and prompts long enough to be
+// clicked during.
+
+#include "GameTestFixture.h"
+
+#include "game/WChoseDifficulty.h"
+
+#include "support/SoundRecorder.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <memory>
+
+namespace {
+
+using testsupport::SoundRecorder;
+
+constexpr int kPromptMs = 1500;
+
+// Counts the keys that reach a widget.
+class KeyCounter : public QObject {
+public:
+    int keys = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            ++keys;
+        return false;
+    }
+};
+
+// Whether the sound of that file played to its end, stopped or not heard at
+// all: false while it plays.
+bool Cut(const SoundRecorder& sounds, const QString& file)
+{
+    const auto started = sounds.FirstStarted(file);
+    if (!started)
+        return true;
+    const auto ended = sounds.FirstEnded(file);
+    return ended && ended->cut;
+}
+
+// The colour of the hover frame's left side on the arrow, as painted.
+QColor ArrowFrame(MW* window)
+{
+    return window->Canvas1->grab().toImage().pixelColor(3, window->Canvas1->height() / 2);
+}
+
+} // namespace
+
+// Every sound of the game lasts kPromptMs but the click, so that the game's
+// prompts can be clicked during.
+class GameWaitsTest : public GameTest {
+protected:
+    std::unique_ptr<testsupport::GameFolder> slow;
+    // Instead of `played`: also when each sound starts and ends.
+    std::unique_ptr<SoundRecorder> recorder;
+
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        slow = std::make_unique<testsupport::GameFolder>(kPromptMs);
+        ASSERT_TRUE(slow->IsValid());
+        ASSERT_TRUE(testsupport::WriteTone(slow->Resources() + "click.mp3", 40));
+        resourcecatalogue::ResetForTests();
+        SetLanguageTexts();
+        recorder = std::make_unique<SoundRecorder>();
+    }
+
+    void TearDown() override
+    {
+        recorder.reset();
+        GameTest::TearDown();
+    }
+
+    const SoundRecorder& sounds() const { return *recorder; }
+
+    // Presses control once, as soon as prompt is playing (from a timer, so
+    // during the game's waits).
+    std::unique_ptr<QTimer> PressWhilePlaying(SoundRef (*prompt)(), QWidget* control, int times = 1)
+    {
+        auto timer = std::make_unique<QTimer>();
+        QObject::connect(timer.get(), &QTimer::timeout, [this, prompt, control, times, t = timer.get()] {
+            if (!prompt()->IsPlaying())
+                return;
+            t->stop();
+            for (int i = 0; i < times; ++i)
+                Press(control);
+        });
+        timer->start(5);
+        return timer;
+    }
+
+    bool Presented(int phrases)
+    {
+        return WaitUntil([=, this] { return window->NbrPhrases == phrases && !window->TFInputBlocked; }, 20000);
+    }
+};
+
+// The start button during "click the button to start", the arrow during
+// "click the orange arrow" and during "click the arrow for the next message":
+// each click ends its prompt at once and acts, without a second click.
+TEST_F(GameWaitsTest, AClickThatThePromptAsksForEndsItAndActsWithoutASecondClick)
+{
+    window->NbrPhrasesMax = 3;
+    window->CanGo = false;
+    testsupport::ModalAnswerer cancelDifficulty([](QWidget* modal) {
+        if (auto* w = qobject_cast<WChoseDifficulty*>(modal))
+            w->PBCancel->click();
+    });
+    const auto start = PressWhilePlaying(Sound_startgame, window->BBStart);
+    const auto arrow = PressWhilePlaying(Sound_tostart, window->Canvas1);
+    window->Start();
+    ASSERT_TRUE(Presented(1));
+    EXPECT_EQ(GameStarted, 1);
+    EXPECT_FALSE(window->BBStart->isVisible());
+    EXPECT_TRUE(Cut(sounds(), "Sound_startgame.mp3"));
+    EXPECT_TRUE(Cut(sounds(), "Sound_tostart.mp3"));
+    EXPECT_EQ(sounds().Played().count("Sound_startphrase.mp3"), 1);
+
+    const auto next = PressWhilePlaying(Sound_gonext, window->Canvas1);
+    TypeRestOfPhrase();
+    ASSERT_TRUE(Presented(2));
+    // The pointer rests on the arrow, over the reward window's coming and
+    // going: its frame is on.
+    EXPECT_TRUE(window->InsideCanvas1);
+    EXPECT_EQ(ArrowFrame(window), QColor(Qt::red));
+    EXPECT_TRUE(Cut(sounds(), "Sound_gonext.mp3"));
+    EXPECT_EQ(sounds().Played().count("Sound_startphrase.mp3"), 2);
+}
+
+// Play again during the end-of-game speech restarts the game at once; the
+// arrow's hover frame follows the pointer onto the reward window and, during
+// the speech, over the arrow and off it.
+TEST_F(GameWaitsTest, PlayAgainDuringTheEndOfTheGameSpeechRestartsTheGame)
+{
+    window->NbrPhrasesMax = 1;
+    Press(window->BBStart);
+    Press(window->Canvas1);
+    ASSERT_TRUE(Presented(1));
+    EXPECT_TRUE(window->InsideCanvas1); // the pointer is on the arrow
+    EXPECT_EQ(ArrowFrame(window), QColor(Qt::red));
+
+    // The reward window's button clicked as a child does: the pointer goes
+    // onto the reward window.
+    bool frameOnAtReward = true;
+    testsupport::ModalAnswerer closeReward([&](QWidget* modal) {
+        auto* reward = qobject_cast<WCongratule*>(modal);
+        if (!reward)
+            return;
+        const QPoint at = reward->BBOk->mapTo(reward, reward->BBOk->rect().center());
+        QTest::mouseMove(reward->windowHandle(), at);
+        frameOnAtReward = window->InsideCanvas1;
+        QTest::mouseClick(reward->windowHandle(), Qt::LeftButton, {}, at);
+    });
+    // During "to play again, click this button": over the arrow and off it,
+    // then a click on play again.
+    const QPoint arrowAt = window->Canvas1->mapTo(window, window->Canvas1->rect().center());
+    QColor frameOver;
+    QColor frameOff;
+    QTimer speech;
+    QObject::connect(&speech, &QTimer::timeout, [&] {
+        if (!Sound_toreplay()->IsPlaying())
+            return;
+        speech.stop();
+        QTest::mouseMove(window->windowHandle(), arrowAt);
+        frameOver = ArrowFrame(window);
+        QTest::mouseMove(window->windowHandle(), arrowAt - QPoint(160, 0));
+        frameOff = ArrowFrame(window);
+        Press(window->CanvasRejoue);
+    });
+    speech.start(5);
+    const QList<uint> codes = Phrase().toUcs4();
+    for (qint32 i = window->Index; i <= qint32(codes.size()); ++i)
+        Type(QString::fromUcs4(reinterpret_cast<const char32_t*>(&codes[i - 1]), 1));
+
+    // The click on play again ended the speech and restarted the game.
+    ASSERT_TRUE(WaitUntil([this] { return GameRunning && window->NbrPhrases == 1 && !window->TFInputBlocked; }, 20000));
+    EXPECT_FALSE(window->CanvasRejoue->isVisible());
+    EXPECT_TRUE(Cut(sounds(), "Sound_toreplay.mp3"));
+    EXPECT_TRUE(Cut(sounds(), "Sound_pourqitter.mp3"));
+    EXPECT_EQ(sounds().Played().count("Sound_bravo.mp3"), 1);
+
+    EXPECT_FALSE(frameOnAtReward);
+    EXPECT_EQ(frameOver, QColor(Qt::red));
+    EXPECT_NE(frameOff, QColor(Qt::red));
+    EXPECT_FALSE(window->InsideCanvas1);
+    EXPECT_NE(ArrowFrame(window), QColor(Qt::red));
+}
+
+// Play again speaks when the pointer comes over it and waits for its prompt
+// to end; meanwhile the arrow's frame follows the pointer, and a click on play
+// again ends the prompt and restarts the game.
+TEST_F(GameWaitsTest, TheArrowsFrameFollowsThePointerWhilePlayAgainSpeaks)
+{
+    window->NbrPhrasesMax = 0; // the first arrow click ends the game
+    Press(window->BBStart);
+    Press(window->Canvas1);
+    ASSERT_FALSE(GameRunning);
+    ASSERT_TRUE(window->CanvasRejoue->isVisible());
+    window->NbrPhrasesMax = 1; // the next game has a phrase
+
+    const QPoint arrowAt = window->Canvas1->mapTo(window, window->Canvas1->rect().center());
+    QColor frameOver;
+    QColor frameOff;
+    QTimer prompt;
+    QObject::connect(&prompt, &QTimer::timeout, [&] {
+        if (!Sound_clickreplay()->IsPlaying())
+            return;
+        prompt.stop();
+        QTest::mouseMove(window->windowHandle(), arrowAt);
+        frameOver = ArrowFrame(window);
+        QTest::mouseMove(window->windowHandle(), arrowAt - QPoint(160, 0));
+        frameOff = ArrowFrame(window);
+        Press(window->CanvasRejoue);
+    });
+    prompt.start(5);
+    // The pointer comes over play again: its prompt speaks.
+    const QPoint againAt = window->CanvasRejoue->mapTo(window, window->CanvasRejoue->rect().center());
+    QTest::mouseMove(window->windowHandle(), againAt);
+
+    ASSERT_TRUE(WaitUntil([this] { return GameRunning && window->NbrPhrases == 1 && !window->TFInputBlocked; }, 20000));
+    EXPECT_TRUE(Cut(sounds(), "Sound_clickreplay.mp3"));
+    EXPECT_EQ(frameOver, QColor(Qt::red));
+    EXPECT_NE(frameOff, QColor(Qt::red));
+    EXPECT_FALSE(window->InsideCanvas1);
+    EXPECT_NE(ArrowFrame(window), QColor(Qt::red));
+}
+
+// The music switch during a prompt: two clicks, held, act once after it; the
+// prompt, which does not ask for the switch, is heard to its end.
+TEST_F(GameWaitsTest, ClicksOnTheMusicSwitchDuringAPromptActOnceAfterIt)
+{
+    Press(window->BBStart);
+    ASSERT_TRUE(MusicOn);
+    bool pressed = false;
+    bool onAfterPresses = false;
+    QTimer twice;
+    QObject::connect(&twice, &QTimer::timeout, [&] {
+        if (pressed || !Sound_startphrase()->IsPlaying())
+            return;
+        pressed = true;
+        Press(window->CnvsSoundOnOff);
+        Press(window->CnvsSoundOnOff);
+        onAfterPresses = MusicOn;
+    });
+    twice.start(5);
+    Press(window->Canvas1);
+    ASSERT_TRUE(Presented(1));
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(onAfterPresses); // held while the prompt speaks
+    EXPECT_FALSE(Cut(sounds(), "Sound_startphrase.mp3"));
+    EXPECT_TRUE(WaitUntil([] { return !MusicOn; }, 2000));
+    QTest::qWait(100);
+    EXPECT_FALSE(MusicOn); // once, not twice
+    EXPECT_EQ(ClavierTempere()->Volume(), 0);
+}
+
+// A resize from the window system while the game speaks is applied once the
+// wait is over: the whole window laid out and painted at its new size.
+TEST_F(GameWaitsTest, AWindowSystemResizeDuringAWaitIsLaidOutAndPaintedAfterIt)
+{
+    Press(window->BBStart);
+    const QSize before(window->PlayWidth(), window->PlayHeight());
+    const QSize bigger = window->size() + QSize(300, 200);
+    QSize duringWait;
+    QTimer resize;
+    QObject::connect(&resize, &QTimer::timeout, [&] {
+        if (!Sound_startphrase()->IsPlaying())
+            return;
+        resize.stop();
+        window->windowHandle()->resize(bigger); // as a window manager does
+        QTest::qWait(50);
+        duringWait = QSize(window->PlayWidth(), window->PlayHeight());
+    });
+    resize.start(5);
+    Press(window->Canvas1);
+    EXPECT_EQ(duringWait, before);
+    ASSERT_TRUE(WaitUntil([&] { return window->size() == bigger && window->PlayWidth() > before.width(); }));
+    QTest::qWait(100);
+
+    // Laid out at the new size.
+    const int width = window->PlayWidth();
+    EXPECT_EQ(width, before.width() + 300);
+    EXPECT_EQ(window->PlayHeight(), before.height() + 200);
+    EXPECT_EQ(window->TFInput->geometry().right() + 1, width - 20);
+    EXPECT_EQ(window->LabelWelcome->geometry().right() + 1, width - 20);
+
+    // Painted whole: what reached the screen, far right and far down.
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    ASSERT_EQ(shown.size(), bigger * shown.devicePixelRatio());
+    const QColor background(0xD2, 0xEB, 0x9C);
+    for (const QPoint at : {QPoint(shown.width() - 6, shown.height() / 2), QPoint(shown.width() / 2, shown.height() - 6),
+                            QPoint(shown.width() - 6, shown.height() - 6)})
+        EXPECT_EQ(shown.pixelColor(at), background) << at.x() << "," << at.y();
+}
+
+namespace {
+
+// The ways a child or a parent quits.
+enum class QuitWay { CtrlQ, QuitButton, CloseBox };
+
+std::string NameOf(const ::testing::TestParamInfo<QuitWay>& info)
+{
+    switch (info.param) {
+    case QuitWay::CtrlQ:
+        return "CtrlQ";
+    case QuitWay::QuitButton:
+        return "QuitButton";
+    case QuitWay::CloseBox:
+        return "CloseBox";
+    }
+    return "Unknown";
+}
+
+} // namespace
+
+class QuitDuringReplayTest : public GameWaitsTest, public ::testing::WithParamInterface<QuitWay> {
+protected:
+    void Quit()
+    {
+        switch (GetParam()) {
+        case QuitWay::CtrlQ:
+            QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+            break;
+        case QuitWay::QuitButton:
+            Press(window->CanvasQuit);
+            break;
+        case QuitWay::CloseBox:
+            window->windowHandle()->close(); // as the window system asks
+            break;
+        }
+    }
+};
+
+// A storm of keys held while the game speaks, replayed one wrong key (and its
+// spoken error) after another: each way to quit, in the middle of that
+// replay, quits at once, and nothing held is replayed or heard after it.
+TEST_P(QuitDuringReplayTest, QuittingInTheMiddleOfAStormOfHeldKeysQuitsAtOnce)
+{
+    Press(window->BBStart);
+    Press(window->Canvas1);
+    ASSERT_TRUE(Presented(1));
+    const QString expected = Asked();
+    const QString wrong = expected == "z" ? "y" : "z";
+
+    KeyCounter field;
+    window->TFInput->installEventFilter(&field);
+    int keysAtQuit = -1;
+    int errorsAtQuit = -1;
+    int heldAtQuit = -1;
+    qsizetype playedAtQuit = -1;
+    bool quittingAtOnce = false;
+    QTimer storm;
+    QObject::connect(&storm, &QTimer::timeout, [&] {
+        // The second held key's error is being spoken: the replay runs.
+        if (playedAtQuit < 0 && sounds().Played().count("Sound_error.mp3") == 2) {
+            storm.stop();
+            heldAtQuit = WaitGate::HeldCount();
+            errorsAtQuit = sounds().Played().count("Sound_error.mp3");
+            playedAtQuit = sounds().Played().size();
+            Quit();
+            QCoreApplication::processEvents(); // a menu's choice is queued
+            quittingAtOnce = IsQuitting();
+            keysAtQuit = field.keys;
+        }
+    });
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(300, [&] {
+            for (int i = 0; i < 40; ++i)
+                Type(wrong);
+            storm.start(5);
+        });
+        // The replay button speaks: the storm is held meanwhile.
+        Press(window->CanvasReplay);
+    });
+    // Only bounds a failing case; its code tells it.
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(99); });
+    const int code = QApplication::exec();
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+
+    EXPECT_EQ(code, 0);
+    EXPECT_GT(heldAtQuit, 20) << "the storm was held";
+    EXPECT_TRUE(quittingAtOnce);
+    EXPECT_EQ(WaitGate::HeldCount(), 0);
+    QTest::qWait(200);
+    EXPECT_EQ(field.keys, keysAtQuit) << "held keys reached the field after the quit";
+    EXPECT_EQ(sounds().Played().size(), playedAtQuit);
+    EXPECT_EQ(sounds().Played().count("Sound_error.mp3"), errorsAtQuit);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, QuitDuringReplayTest,
+                         ::testing::Values(QuitWay::CtrlQ, QuitWay::QuitButton, QuitWay::CloseBox), NameOf);
