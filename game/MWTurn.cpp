@@ -267,7 +267,9 @@ void MW::AutreImage()
     {
         QPainter g(&backdrop);
         g.setRenderHint(QPainter::SmoothPixmapTransform);
-        g.drawPixmap(QRect(0, 0, width, height), picture.Pixmap());
+        // Drawn from pixels read for this once: the full-size picture is
+        // not kept once the canvas has it at its own size.
+        g.drawImage(QRect(0, 0, width, height), picture.Image());
     }
     CanvasFirstimage->SetBackdrop(backdrop);
 }

@@ -76,6 +76,19 @@ QPixmap Picture::Pixmap() const
     return pixmap;
 }
 
+QImage Picture::Image() const
+{
+    if (!data_)
+        return {};
+    if (data_->path.isEmpty())
+        return data_->pixmap.toImage();
+    QPixmap cached;
+    if (QPixmapCache::find(data_->cacheKey, &cached))
+        return cached.toImage();
+    QImageReader reader(data_->path);
+    return reader.read();
+}
+
 bool Picture::operator==(const Picture& other) const
 {
     if (!data_ || !other.data_)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -32,6 +33,10 @@ public:
     // The pixels; a null QPixmap for a null picture, or for a file whose
     // pixels turn out not to decode.
     QPixmap Pixmap() const;
+    // The same pixels as an image, decoded afresh for a picture opened from a
+    // file and not kept: for a large picture drawn once at another size,
+    // whose full-size pixels need not stay in memory after.
+    QImage Image() const;
 
     bool operator==(const Picture& other) const;
 

@@ -117,3 +117,21 @@ TEST(Picture, PixelsAreDecodedWhenFirstAskedForAndAgainOnceTheCacheLetsThemGo)
     QPixmapCache::clear();
     EXPECT_EQ(picture.Pixmap().toImage(), first); // decoded again
 }
+
+TEST(Picture, AnImageIsDecodedForItsCallerAndNotKept)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("picture.png");
+    ASSERT_TRUE(QFile::copy(testsupport::FixturePath("picture.png"), path));
+    const Picture picture = Picture::Open(path);
+    const QImage image = picture.Image();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(picture.Width(), picture.Height()));
+    // Nothing of it was kept: with the file gone, the pixels cannot be had.
+    QFile::remove(path);
+    EXPECT_TRUE(picture.Pixmap().isNull());
+
+    EXPECT_EQ(Picture(QPixmap::fromImage(image)).Image().size(), image.size());
+    EXPECT_TRUE(Picture().Image().isNull());
+}
