@@ -248,6 +248,9 @@ void TapelounetApp::Event_Open()
     // What the child sees first, the start screen with the menus in the
     // system's language, is painted now; the work it does not need yet (the
     // preference file, the printer, the network, the updater) comes after.
+    // Its title is the version's from the first paint on (step 29 sets it
+    // again), never the window's design-time one.
+    window->SetTitle(title);
     WaitUntilShown(window, 30);
     // A damaged installation: said once, in the language just chosen; the
     // program goes on without its pictures and sounds.

@@ -244,17 +244,21 @@ TEST_F(ProgramTest, CloseRequestsAreNeverCancelled)
 }
 
 // What the child sees first is painted before the sound output is opened,
-// and the click is decoded, ready, when the opening begins.
+// under the version's title, and the click is decoded, ready, when the
+// opening begins.
 TEST_F(StartUpTest, TheWindowPaintsBeforeTheSoundEngineWarmsUp)
 {
     SoundEngine::Instance().Shutdown();
     struct FirstPaint : QObject {
         int openAtFirstPaint = -1;
+        QString titleAtFirstPaint;
         bool eventFilter(QObject* receiver, QEvent* event) override
         {
             if (event->type() == QEvent::Paint && openAtFirstPaint < 0 && receiver->isWidgetType()
-                && static_cast<QWidget*>(receiver)->window() == MWInstance())
+                && static_cast<QWidget*>(receiver)->window() == MWInstance()) {
                 openAtFirstPaint = SoundEngine::Instance().IsOpen();
+                titleAtFirstPaint = MWInstance()->windowTitle();
+            }
             return false;
         }
     } watch;
@@ -263,6 +267,10 @@ TEST_F(StartUpTest, TheWindowPaintsBeforeTheSoundEngineWarmsUp)
     TheApp()->Event_Open();
     qApp->removeEventFilter(&watch);
     EXPECT_EQ(watch.openAtFirstPaint, 0);
+    EXPECT_EQ(watch.titleAtFirstPaint.toStdString(),
+              TitleText(Application::MajorVersion(), Application::MinorVersion(), Application::BugVersion(),
+                        Application::NonReleaseVersion())
+                  .toStdString());
     EXPECT_TRUE(SoundEngine::Instance().IsOpen());
     EXPECT_TRUE(SoundEngine::Instance().IsDecoded(ClickPath()));
     SoundEngine::Instance().Shutdown();
