@@ -7,12 +7,16 @@
 #include "platform/Quit.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QToolButton>
 #include <QWindow>
+
+#include <algorithm>
 
 using game::PixmapOf;
 
@@ -21,6 +25,23 @@ namespace {
 // The inside of the window, as designed; the title bar's height above it.
 constexpr QSize kInside(494, 346);
 constexpr int kTitleBarHeight = 20;
+
+// The controls' designed places on the inside, the text's size and the
+// button's picture.
+constexpr QRect kLabelRect(20, 14, 454, 38);
+constexpr int kLabelPixelSize = 30;
+constexpr QRect kCanvasRect(114, 57, 267, 164);
+constexpr QRect kButtonRect(180, 233, 135, 100);
+constexpr QSize kIconSize(125, 90);
+
+// The smallest scale the inside is drawn at.
+constexpr double kSmallestScale = 0.5;
+
+QRect Scaled(const QRect& rect, double scale)
+{
+    return QRect(qRound(rect.x() * scale), qRound(rect.y() * scale), qRound(rect.width() * scale),
+                 qRound(rect.height() * scale));
+}
 
 // The window's own title bar: its title, centred, in the desktop's
 // selection colours; dragging it moves the window (through the window
@@ -80,8 +101,8 @@ void WCongratule::Layout()
     setWindowTitle(QStringLiteral("Bravo !"));
     setFixedSize(kInside.width(), kTitleBarHeight + kInside.height());
     setModal(true);
-    auto* titleBar = new TitleBar(this);
-    titleBar->setGeometry(0, 0, kInside.width(), kTitleBarHeight);
+    titleBar_ = new TitleBar(this);
+    titleBar_->setGeometry(0, 0, kInside.width(), kTitleBarHeight);
     inside_ = new QWidget(this);
     inside_->setObjectName(QStringLiteral("Inside"));
     inside_->setGeometry(QRect(QPoint(0, kTitleBarHeight), kInside));
@@ -100,23 +121,24 @@ void WCongratule::_CreateControls0()
 {
     LabelCongratule = new QLabel(inside_);
     LabelCongratule->setObjectName(QStringLiteral("LabelCongratule"));
-    LabelCongratule->setGeometry(20, 14, 454, 38);
+    LabelCongratule->setGeometry(kLabelRect);
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(30);
+    font.setPixelSize(kLabelPixelSize);
     LabelCongratule->setFont(font);
     LabelCongratule->setAlignment(Qt::AlignCenter);
     LabelCongratule->setText(QStringLiteral("Alle Kaninchen gekocht werden !"));
 
     Canvas1 = new Canvas(inside_);
     Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    Canvas1->setGeometry(114, 57, 267, 164);
-    Canvas1->SetBackdrop(PixmapOf(SuperWomenMan));
+    Canvas1->setGeometry(kCanvasRect);
+    picture_ = PixmapOf(SuperWomenMan);
+    Canvas1->SetBackdrop(picture_);
 
     BBOk = new QToolButton(inside_);
     BBOk->setObjectName(QStringLiteral("BBOk"));
-    BBOk->setGeometry(180, 233, 135, 100);
+    BBOk->setGeometry(kButtonRect);
     BBOk->setIcon(QIcon(PixmapOf(Go)));
-    BBOk->setIconSize(QSize(125, 90));
+    BBOk->setIconSize(kIconSize);
     BBOk->setAccessibleName(QStringLiteral("Continuer"));
     connect(BBOk, &QToolButton::clicked, this, [this] { BBOk_Action(); });
 
@@ -172,6 +194,36 @@ QPoint RewardFramePlace(int phraseTop, int left, int right, QSize frame)
     return {int(left + (right - left - frame.width()) / 2.0), phraseTop - 10 - frame.height()};
 }
 
+double RewardInsideScale(int room, int frameHeight)
+{
+    const int inside = room - frameHeight - kTitleBarHeight;
+    if (inside >= kInside.height())
+        return 1.0;
+    return std::max(double(inside) / kInside.height(), kSmallestScale);
+}
+
+void WCongratule::ScaleInside(double scale)
+{
+    if (scale == scale_)
+        return;
+    scale_ = scale;
+    const QSize inside(qRound(kInside.width() * scale), qRound(kInside.height() * scale));
+    setFixedSize(inside.width(), kTitleBarHeight + inside.height());
+    titleBar_->setGeometry(0, 0, inside.width(), kTitleBarHeight);
+    inside_->setGeometry(QRect(QPoint(0, kTitleBarHeight), inside));
+    LabelCongratule->setGeometry(Scaled(kLabelRect, scale));
+    QFont font = LabelCongratule->font();
+    font.setPixelSize(qRound(kLabelPixelSize * scale));
+    LabelCongratule->setFont(font);
+    const QRect canvas = Scaled(kCanvasRect, scale);
+    Canvas1->setGeometry(canvas);
+    Canvas1->SetBackdrop(scale == 1.0 || picture_.isNull()
+                             ? picture_
+                             : picture_.scaled(canvas.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    BBOk->setGeometry(Scaled(kButtonRect, scale));
+    BBOk->setIconSize(kIconSize * scale);
+}
+
 void WCongratule::PlaceAbove(int phraseTop, int left, int right)
 {
     place_ = Place{phraseTop, left, right};
@@ -185,8 +237,18 @@ void WCongratule::TakePlace()
     // The window asks for no frame: until the window system tells
     // otherwise, its frame is the window itself.
     placedWith_ = knownMargins_.value_or(QMargins());
-    // A window's position is its frame's (QWidget::move).
-    move(RewardFramePlace(place_->phraseTop, place_->left, place_->right, size().grownBy(placedWith_)));
+    // Between the top of the screen's free area and the phrase, or smaller.
+    const QPoint phrase((place_->left + place_->right) / 2, place_->phraseTop);
+    const QScreen* screen = QGuiApplication::screenAt(phrase);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const int areaTop = screen ? screen->availableGeometry().top() : 0;
+    ScaleInside(RewardInsideScale(place_->phraseTop - 10 - areaTop, placedWith_.top() + placedWith_.bottom()));
+    // A window's position is its frame's (QWidget::move); on a screen too
+    // low even for the smallest window, its title bar stays on the screen.
+    QPoint at = RewardFramePlace(place_->phraseTop, place_->left, place_->right, size().grownBy(placedWith_));
+    at.setY(std::max(at.y(), areaTop));
+    move(at);
 }
 
 bool WCongratule::event(QEvent* event)

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QMargins>
+#include <QPixmap>
 #include <QTimer>
 
 #include <optional>
@@ -66,8 +67,14 @@ public:
     // coordinates). The window system tells the frame's size only once the
     // window is on screen: the place is taken again then, at its first
     // showing too. Moving the window by its title bar afterwards is left
-    // alone.
+    // alone. On a screen too low for the designed window above the phrase
+    // (800 x 600), its inside is drawn smaller, so that it still ends above
+    // the phrase and does not hide it.
     void PlaceAbove(int phraseTop, int left, int right);
+
+    // The scale the inside is drawn at: 1, its designed size, unless the
+    // screen is too low.
+    double InsideScale() const { return scale_; }
 
     // Shows the window modally; returns once it has hidden itself.
     void ShowModal();
@@ -80,8 +87,13 @@ protected:
 
 private:
     void TakePlace();
+    // Sizes the window and its controls for the inside drawn at scale.
+    void ScaleInside(double scale);
 
     QWidget* inside_ = nullptr; // the window below its title bar
+    QWidget* titleBar_ = nullptr;
+    QPixmap picture_; // Canvas1's picture at its designed size
+    double scale_ = 1.0;
 
     struct Place {
         int phraseTop = 0;
@@ -97,6 +109,12 @@ private:
 // corner, on screen) so that the frame ends 10 pixels above phraseTop and is
 // centred between left and right.
 QPoint RewardFramePlace(int phraseTop, int left, int right, QSize frame);
+
+// The scale at which the window's inside (346 pixels high below its 20-pixel
+// title bar) is drawn so that the window, framed by frameHeight pixels more,
+// fits in room pixels of height: 1 when it fits as designed, else smaller,
+// but never under a half.
+double RewardInsideScale(int room, int frameHeight);
 
 // The single reward window, created hidden on first use.
 WCongratule* WCongratuleInstance();

@@ -107,6 +107,24 @@ TEST(RewardWindowRule, ItsFrameEndsTenPixelsAboveThePhrase)
     }
 }
 
+// The window's inside is drawn smaller only when the room above the phrase
+// is too low for it, framed, and never under half its size.
+TEST(RewardWindowRule, ItsInsideShrinksOnlyWhenThereIsNoRoom)
+{
+    struct Case {
+        int room;
+        int frameHeight;
+        double scale;
+    };
+    const Case cases[] = {
+        {490, 0, 1.0},          {366, 0, 1.0},       {370, 4, 1.0},      {365, 0, 345.0 / 346},
+        {280, 0, 260.0 / 346}, {280, 4, 256.0 / 346}, {193, 0, 0.5},    {100, 0, 0.5},
+        {-50, 0, 0.5},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(RewardInsideScale(c.room, c.frameHeight), c.scale) << c.room << " " << c.frameHeight;
+}
+
 TEST(MainWindowLayoutRule, WorkedSizesAndExtremes)
 {
     // The worked example: a play area of 968 x 751 with the designed sizes

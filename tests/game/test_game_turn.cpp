@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <functional>
@@ -297,6 +299,47 @@ TEST_F(TurnTest, TheRewardWindowFramedAllTheSameIsPlacedByThatFrame)
             reward->BBOk->click();
         });
     EXPECT_EQ(frame, QRect(551, 120, 498, 370));
+}
+
+// On a screen too low for the designed window above the phrase (800 x 600:
+// the phrase's top at 290), the window is drawn smaller and still ends 10
+// pixels above the phrase, whole, its button on screen; with room again it
+// is drawn at its designed size.
+TEST_F(TurnTest, OnALowScreenTheRewardWindowShrinksAboveThePhrase)
+{
+    WCongratule* reward = WCongratuleInstance();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Seen {
+        QRect frame, button, picture;
+        int textSize = 0;
+    };
+    const auto showAbove = [&](int phraseTop) {
+        reward->PlaceAbove(phraseTop, screen.left(), screen.left() + 800);
+        Seen seen;
+        testsupport::WhileModal(
+            reward, [reward] { reward->ShowModal(); },
+            [&] {
+                seen.frame = reward->frameGeometry();
+                seen.button = QRect(reward->BBOk->mapTo(reward, QPoint(0, 0)), reward->BBOk->size());
+                seen.picture = QRect(reward->Canvas1->mapTo(reward, QPoint(0, 0)), reward->Canvas1->size());
+                seen.textSize = reward->LabelCongratule->font().pixelSize();
+                reward->BBOk->click();
+            });
+        return seen;
+    };
+    const Seen low = showAbove(screen.top() + 290);
+    EXPECT_EQ(low.frame.bottom() + 1, screen.top() + 280);
+    EXPECT_GE(low.frame.top(), screen.top());
+    EXPECT_TRUE(QRect(QPoint(0, 0), low.frame.size()).contains(low.button)) << "the button is cut";
+    EXPECT_TRUE(QRect(QPoint(0, 0), low.frame.size()).contains(low.picture)) << "the picture is cut";
+    EXPECT_LT(low.textSize, 30);
+    EXPECT_GE(low.textSize, 20);
+
+    const Seen high = showAbove(screen.top() + 500);
+    EXPECT_EQ(high.frame.size(), QSize(494, 366));
+    EXPECT_EQ(high.frame.bottom() + 1, screen.top() + 490);
+    EXPECT_EQ(high.button, QRect(180, 253, 135, 100));
+    EXPECT_EQ(high.textSize, 30);
 }
 
 // Only equality ends the game when a phrase is finished: with fewer phrases
