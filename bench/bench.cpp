@@ -24,9 +24,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -49,26 +51,41 @@ void MeasureStartUp(const char* self)
         std::printf("%-52s skipped (no X display: run under xvfb-run)\n", "start-up: process start to first painted frame");
         return;
     }
-    std::vector<double> bare, game, gameMapped;
-    for (int i = 0; i < 7; ++i) { // interleaved, so that both see the same load
-        bare.push_back(watch.TimeToWindow({self, "--bare-window"}).paintedMs);
+    // The baseline is a bare Qt window of the game's own size and place: a
+    // window over the whole screen costs more to paint the first time than a
+    // small one, whatever it shows (its pixels' memory is touched for the
+    // first time, in the program and in the X server). The small window of
+    // Qt's own choosing is given for reference.
+    std::vector<double> small, bare, game, gameMapped;
+    for (int i = 0; i < 9; ++i) { // interleaved, so that all see the same load
+        small.push_back(watch.TimeToWindow({self, "--bare-window"}).paintedMs);
+        bare.push_back(watch.TimeToWindow({self, "--bare-window", "--game-size"}).paintedMs);
         const WindowWatch::Times t = watch.TimeToWindow({kAppExecutable});
         game.push_back(t.paintedMs);
         gameMapped.push_back(t.mappedMs);
     }
-    const double b = Median(bare, 0), g = Median(game, 0);
-    Row("start-up: bare Qt window, first painted frame", b, "ms", "(baseline)", b > 0);
+    const double s = Median(small, 0), b = Median(bare, 0), g = Median(game, 0);
+    Row("start-up: bare Qt window, Qt's size, first frame", s, "ms", "(for reference)", s > 0);
+    Row("start-up: bare Qt window, game's size, first frame", b, "ms", "(baseline)", b > 0);
     Row("start-up: Tapelounet, window mapped", Median(gameMapped, 0), "ms", "(for reference)", true);
     Row("start-up: Tapelounet, first painted frame", g, "ms", "<= 1.3 x baseline", g > 0 && g <= 1.3 * b);
     Row("start-up: ratio to baseline", b > 0 ? g / b : 0, "x", "<= 1.3", g > 0 && g <= 1.3 * b);
+    Row("start-up: ratio to the window of Qt's size", s > 0 ? g / s : 0, "x", "(for reference)", true);
 }
 
+// A bare Qt window with a menu and a text field; with --game-size, made
+// where the game makes its window (the screen's free area, less the title
+// bar's 20 pixels at the top) before it is shown.
 int BareWindow(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QMainWindow window;
     window.menuBar()->addMenu(QStringLiteral("File"));
     window.setCentralWidget(new QLineEdit);
+    if (argc > 2 && qstrcmp(argv[2], "--game-size") == 0) {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        window.setGeometry(area.adjusted(0, 20, 0, 0));
+    }
     window.show();
     return app.exec();
 }

@@ -242,16 +242,20 @@ void TapelounetApp::Event_Open()
     LanguageCode = 0;
     Unit = 0;
     Orientation = 1;
-    // 15, 16. The system's language, so that texts exist before the file is read.
+    // 15. The system's language.
     LanguageCode = AutoLanguage();
-    SetLanguageTexts();
     // What the child sees first, the start screen with the menus in the
     // system's language, is painted now; the work it does not need yet (the
-    // preference file, the printer, the network, the updater) comes after.
-    // Its title is the version's from the first paint on (step 29 sets it
-    // again), never the window's design-time one.
+    // other windows' texts, the game's tables, the preference file, the
+    // printer, the network, the updater) comes after. Its title is the
+    // version's from the first paint on (step 29 sets it again), never the
+    // window's design-time one.
+    SetInterfaceTexts();
     window->SetTitle(title);
     WaitUntilShown(window, 30);
+    // 16. Every text of that language, so that texts exist before the file
+    // is read.
+    SetLanguageTexts();
     // A damaged installation: said once, in the language just chosen; the
     // program goes on without its pictures and sounds.
     const bool resources = ResourcesAvailable();

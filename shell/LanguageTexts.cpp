@@ -285,7 +285,7 @@ std::function<void()>& LanguageTextsWindowsHook()
     return hook;
 }
 
-void SetLanguageTexts()
+void SetInterfaceTexts()
 {
     MailToAddress = kContactMailLink;
     LegalNoticeText = kLegalNotice;
@@ -304,7 +304,11 @@ void SetLanguageTexts()
 
     MsgBoxYes = 6;
     ControlHeight = 20;
+}
 
+void SetLanguageTexts()
+{
+    SetInterfaceTexts();
     // The windows above the shell take the new texts: the About box's
     // contact labels, the preferences dialog's buttons, the update texts.
     if (LanguageTextsWindowsHook())

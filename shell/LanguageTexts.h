@@ -77,6 +77,12 @@ extern const QString kContactName;
 // leaves every language text as it was.
 void SetLanguageTexts();
 
+// The first steps of SetLanguageTexts alone: every text for LanguageCode,
+// the menus retitled and Qt's own words, without the windows' hook, the
+// recent-files texts and the game tables. What a window shown at once needs:
+// the start-up paints the main window between the two.
+void SetInterfaceTexts();
+
 // What a language change does to the windows above the shell (the About
 // box's contact labels, the preferences dialog's OK and Cancel captions, the
 // update module's texts and windows): the program installs it at start-up,

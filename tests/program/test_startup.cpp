@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -249,15 +250,18 @@ TEST_F(ProgramTest, CloseRequestsAreNeverCancelled)
 TEST_F(StartUpTest, TheWindowPaintsBeforeTheSoundEngineWarmsUp)
 {
     SoundEngine::Instance().Shutdown();
+    SetAutoLangageForTests(QStringLiteral("2")); // a German system
     struct FirstPaint : QObject {
         int openAtFirstPaint = -1;
         QString titleAtFirstPaint;
+        QString menuAtFirstPaint;
         bool eventFilter(QObject* receiver, QEvent* event) override
         {
             if (event->type() == QEvent::Paint && openAtFirstPaint < 0 && receiver->isWidgetType()
                 && static_cast<QWidget*>(receiver)->window() == MWInstance()) {
                 openAtFirstPaint = SoundEngine::Instance().IsOpen();
                 titleAtFirstPaint = MWInstance()->windowTitle();
+                menuAtFirstPaint = MWInstance()->menuBar()->actions().value(0)->text();
             }
             return false;
         }
@@ -267,6 +271,7 @@ TEST_F(StartUpTest, TheWindowPaintsBeforeTheSoundEngineWarmsUp)
     TheApp()->Event_Open();
     qApp->removeEventFilter(&watch);
     EXPECT_EQ(watch.openAtFirstPaint, 0);
+    EXPECT_EQ(watch.menuAtFirstPaint.toStdString(), "Ablage"); // the menus in the system's language
     EXPECT_EQ(watch.titleAtFirstPaint.toStdString(),
               TitleText(Application::MajorVersion(), Application::MinorVersion(), Application::BugVersion(),
                         Application::NonReleaseVersion())
