@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Label.h"
 #include "platform/Movie.h"
+#include "platform/TextFit.h"
 #include "platform/WaitGate.h"
 #include "shell/App.h"
 #include "shell/FullScreen.h"
@@ -90,10 +91,11 @@ void MW::_CreateControls0()
     LabelWelcome = Control<Label>(area, "LabelWelcome", {42, 82, 488, 71});
     LabelWelcome->setFont(GameFont(kPrintFont, 56));
     LabelWelcome->setAlignment(Qt::AlignCenter);
+    LabelWelcome->SetShrinkToFit(true); // a long phrase is read whole on a small screen
     LabelWelcome->setText(QStringLiteral("Maman est jeune"));
     SetTextColor(LabelWelcome, Qt::black);
 
-    TFInput = Control<QLineEdit>(area, "TFInput", {30, 226, 537, 83});
+    TFInput = Control<FitLineEdit>(area, "TFInput", {30, 226, 537, 83});
     TFInput->setFont(GameFont(kPrintFont, 66));
     TFInput->setAlignment(Qt::AlignCenter);
     TFInput->setText(QStringLiteral("Maman est jeune"));

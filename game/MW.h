@@ -4,6 +4,7 @@
 // reaches each control by its name.
 
 #include "platform/Random.h"
+#include "platform/TextFit.h"
 #include "platform/WaitGate.h"
 #include "shell/MainWindowModel.h"
 
@@ -34,7 +35,7 @@ public:
     // recent-files list, comes from MainWindowModel) --------------------
     QPushButton* PBOpenRecents = nullptr;
     Label* LabelWelcome = nullptr;
-    QLineEdit* TFInput = nullptr;
+    FitLineEdit* TFInput = nullptr;
     Canvas* Canvas1 = nullptr; // the orange arrow
     Label* LabelAskChar = nullptr;
     QToolButton* BBStart = nullptr;

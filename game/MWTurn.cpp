@@ -11,6 +11,7 @@
 #include "game/MW.h"
 #include "game/MainWindowLayout.h"
 #include "game/WCongratule.h"
+#include "platform/TextFit.h"
 #include "platform/Canvas.h"
 #include "platform/Controls.h"
 #include "platform/Exceptions.h"
@@ -56,6 +57,7 @@ void MW::DoScanPhrase()
     FocusAway();
     TFInputBlocked = true;
     LabelWelcome->setText(QString());
+    TFInput->SetFitText(QString());
 
     // The game goes on while it has phrases to give. It also ends when no
     // phrase allowed at this difficulty is left undrawn (only possible with
@@ -96,6 +98,8 @@ void MW::DisLaPhrase()
     if (!GameRunning)
         return;
     LabelWelcome->setText(PhraseTexts.value(ThisPhrase));
+    // The field shows the phrase typed at the size that shows it whole.
+    TFInput->SetFitText(LabelWelcome->text());
     Refresh(true);
     PlayToEnd(Sound_startphrase());
     if (GameRunning)

@@ -1,6 +1,10 @@
 #include "platform/Label.h"
 
+#include "platform/TextFit.h"
+
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 
 Label::Label(QWidget* parent)
     : QLabel(parent)
@@ -30,4 +34,30 @@ void Label::mousePressEvent(QMouseEvent* event)
     event->accept();
     if (event->button() == Qt::LeftButton)
         MouseDown(int(event->position().x()), int(event->position().y()));
+}
+
+void Label::SetShrinkToFit(bool shrink)
+{
+    shrinkToFit_ = shrink;
+    update();
+}
+
+void Label::paintEvent(QPaintEvent* event)
+{
+    const QString text = this->text();
+    const QRect contents = contentsRect();
+    if (!shrinkToFit_ || text.isEmpty() || !pixmap().isNull()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    const int size = FittingPixelSize(font(), text, contents.width());
+    if (size == font().pixelSize()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QFont smaller = font();
+    smaller.setPixelSize(size);
+    QPainter painter(this);
+    painter.setFont(smaller);
+    style()->drawItemText(&painter, contents, int(alignment()), palette(), isEnabled(), text, foregroundRole());
 }

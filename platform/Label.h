@@ -1,7 +1,7 @@
 #pragma once
 // The framework's label: a line of text that hands its MouseEnter, MouseExit
 // and MouseDown events to the handlers its owner sets (most labels have
-// none).
+// none), and may draw a text too wide for it smaller.
 
 #include <QLabel>
 #include <functional>
@@ -15,8 +15,16 @@ public:
     std::function<void()> MouseExit;
     std::function<bool(int x, int y)> MouseDown;
 
+    // A text wider than the label is drawn smaller, so that it is read
+    // whole (platform/TextFit.h); the label's font keeps its size.
+    void SetShrinkToFit(bool shrink);
+
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool shrinkToFit_ = false;
 };

@@ -11,6 +11,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -135,9 +136,10 @@ TEST(GameFonts, EachStyleHasARealBoldFaceWithEveryCharacterOfTheGame)
 TEST_F(GameTest, NoLetterIsCutInTheInputField)
 {
     const QStringList texts = GameTexts();
-    QLineEdit* field = window->TFInput;
+    FitLineEdit* field = window->TFInput;
     field->setVisible(true);
-    QLineEdit roomy;
+    // As wide, so that a phrase too long for the field is drawn as small.
+    FitLineEdit roomy;
     roomy.setAlignment(field->alignment());
     roomy.resize(field->width(), 200);
     for (const QString& family : {kPrintFont, kScriptFont}) {
@@ -148,7 +150,9 @@ TEST_F(GameTest, NoLetterIsCutInTheInputField)
         int cut = 0;
         for (const QString& text : texts) {
             SetTextSize(field, text == AllDoneText ? 32 : 66);
-            roomy.setFont(field->font());
+            QFont designed = field->font();
+            designed.setPixelSize(field->TextSize());
+            roomy.setFont(designed);
             field->setText(text);
             roomy.setText(text);
             const int missing = InkHeight(roomy.grab().toImage()) - InkHeight(field->grab().toImage());
@@ -199,4 +203,84 @@ TEST(GameFonts, TheExpectedScriptLetterLooksAsBigAsThePrintOne)
             << "cut in the label: " << QString(ch).toStdString();
     }
     EXPECT_GT(ratios / letters.size(), 0.85);
+}
+
+namespace {
+// The first and last columns with ink (dark pixels) of image, away from its
+// 2-pixel edges (a field's frame); {-1, -1} without ink. A text cut by its
+// control has ink in the first or the last of them.
+std::pair<int, int> InkColumns(const QImage& image)
+{
+    constexpr int kEdge = 2;
+    int first = -1;
+    int last = -1;
+    for (int x = kEdge; x < image.width() - kEdge; ++x) {
+        for (int y = kEdge; y < image.height() - kEdge; ++y) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+} // namespace
+
+// The longest phrase, presented on a window 800 pixels wide, is read whole,
+// in the label and in the field typed to its end: both are drawn smaller,
+// the field at one size from the first character typed to the last, and the
+// text size stays the one the game sets. On a wide screen, and for a short
+// phrase, the designed size is drawn.
+TEST_F(GameTest, ALongPhraseIsReadWholeOnASmallScreen)
+{
+    int longest = 0;
+    const QFont print = GameFont(kPrintFont, 66);
+    for (int i = 0; i < PhraseTexts.size(); ++i) {
+        if (QFontMetrics(print).horizontalAdvance(PhraseTexts[i])
+            > QFontMetrics(print).horizontalAdvance(PhraseTexts[longest]))
+            longest = i;
+    }
+    ASSERT_GT(QFontMetrics(print).horizontalAdvance(PhraseTexts[longest]), 800);
+    int shortest = 0;
+    for (int i = 0; i < PhraseTexts.size(); ++i)
+        if (PhraseTexts[i].size() < PhraseTexts[shortest].size())
+            shortest = i;
+
+    struct Case {
+        int width;
+        int phrase;
+        bool smaller;
+    };
+    const Case cases[] = {{800, longest, true}, {800, shortest, false}, {2560, longest, false}};
+    StartAndDrawFirstPhrase();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        SCOPED_TRACE(PhraseTexts[c.phrase].toStdString());
+        window->resize(c.width, 600);
+        ASSERT_TRUE(WaitUntil([&] { return window->PlayWidth() == c.width; }));
+        // The phrase presented as the game presents a phrase it has drawn.
+        window->ThisPhrase = c.phrase;
+        window->DisLaPhrase();
+        ASSERT_EQ(window->LabelWelcome->text().toStdString(), PhraseTexts[c.phrase].toStdString());
+        window->TFInput->setText(Phrase()); // as if typed to its end
+        for (QWidget* control : {static_cast<QWidget*>(window->LabelWelcome), static_cast<QWidget*>(window->TFInput)}) {
+            const auto [first, last] = InkColumns(control->grab().toImage());
+            EXPECT_GT(first, 2) << control->objectName().toStdString() << " cut on the left";
+            EXPECT_LT(last, control->width() - 3) << control->objectName().toStdString() << " cut on the right";
+        }
+        EXPECT_EQ(window->TFInput->TextSize(), 66);
+        if (c.smaller)
+            EXPECT_LT(window->TFInput->font().pixelSize(), 66);
+        else
+            EXPECT_EQ(window->TFInput->font().pixelSize(), 66);
+        EXPECT_EQ(window->LabelWelcome->font().pixelSize(), 56);
+        // The size does not change as the child types: it is the whole
+        // phrase's from its first character on.
+        const int whole = window->TFInput->font().pixelSize();
+        window->TFInput->setText(Phrase().left(3));
+        EXPECT_EQ(window->TFInput->font().pixelSize(), whole);
+        window->TFInput->clear();
+    }
 }

@@ -39,7 +39,7 @@ TEST_F(GameTest, TheWindowOpensWithItsColourAndItsRandomSource)
     EXPECT_EQ(MWInstance(), window);
     // Fonts in pixels, as designed.
     EXPECT_EQ(window->LabelWelcome->font().pixelSize(), 56);
-    EXPECT_EQ(window->TFInput->font().pixelSize(), 66);
+    EXPECT_EQ(window->TFInput->TextSize(), 66);
     EXPECT_EQ(window->LabelAskChar->font().pixelSize(), 56);
     EXPECT_TRUE(window->LabelWelcome->font().bold());
 }
