@@ -51,6 +51,26 @@ bool IsPainted(Display* dpy, Window w)
     }
     return false;
 }
+// The window of the process pid: w itself, or, under a window manager that
+// frames its clients, the client window inside the frame w. 0 if neither.
+Window ClientOf(Display* dpy, Window w, pid_t pid, int depth = 0)
+{
+    if (WindowPid(dpy, w) == pid)
+        return w;
+    if (depth >= 2)
+        return 0;
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !found; ++i)
+            found = ClientOf(dpy, children[i], pid, depth + 1);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
 } // namespace
 
 WindowWatch::WindowWatch() : display_(XOpenDisplay(nullptr)) {}
@@ -83,9 +103,11 @@ WindowWatch::Times WindowWatch::TimeToWindow(const std::vector<const char*>& arg
         while (!mapped && XPending(dpy)) {
             XEvent ev;
             XNextEvent(dpy, &ev);
-            if (ev.type == MapNotify && WindowPid(dpy, ev.xmap.window) == child) {
+            if (ev.type != MapNotify)
+                continue;
+            if (const Window client = ClientOf(dpy, ev.xmap.window, child)) {
                 times.mappedMs = clock.nsecsElapsed() / 1e6;
-                mapped = ev.xmap.window;
+                mapped = client;
             }
         }
         if (mapped && IsPainted(dpy, mapped))

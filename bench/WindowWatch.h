@@ -3,9 +3,10 @@
 
 struct _XDisplay;
 
-// Watches the X display for the first window that a started process maps,
-// then for its first painted frame: the moment the window's pixels on the
-// screen are no longer the black of a window nothing has drawn into.
+// Watches the X display for the first window that a started process maps
+// (under a window manager, the frame that holds it), then for its first
+// painted frame: the moment the window's pixels on the screen are no longer
+// the black of a window nothing has drawn into.
 class WindowWatch {
 public:
     WindowWatch();

@@ -4,6 +4,7 @@
 //
 //   xvfb-run -a build/bench/tapelounet_bench             every figure
 //   xvfb-run -a build/bench/tapelounet_bench --start-up  the start-up alone
+//       (also under a window manager: start openbox on that display first)
 //   xvfb-run -a build/bench/tapelounet_bench --movie-stress [cycles [seed]]
 //       the movie player loaded, played and stopped a few hundred times
 //       under full CPU load, with a watchdog for a main thread that hangs
