@@ -31,6 +31,7 @@ void MW::Start()
 {
     LabelWelcome->setVisible(true);
     LabelWelcome->setText(QString());
+    LabelWelcome->SetFitText(WelcomeText); // typed out at the size of the whole
     const SoundRef tick = click();
     tick->SetVolume(25);
     for (qint32 i = 1; i <= CharacterCount(WelcomeText); ++i) {
@@ -59,6 +60,7 @@ void MW::BBStart_Action()
         return; // the opening is not over
     LabelWelcome->setVisible(true);
     LabelWelcome->setText(QString());
+    LabelWelcome->SetFitText(QString());
     TFInput->setText(QString());
     TFInput->setVisible(true);
     BBStart->setVisible(false);

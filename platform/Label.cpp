@@ -42,6 +42,12 @@ void Label::SetShrinkToFit(bool shrink)
     update();
 }
 
+void Label::SetFitText(const QString& text)
+{
+    fitText_ = text;
+    update();
+}
+
 void Label::paintEvent(QPaintEvent* event)
 {
     const QString text = this->text();
@@ -50,7 +56,7 @@ void Label::paintEvent(QPaintEvent* event)
         QLabel::paintEvent(event);
         return;
     }
-    const int size = FittingPixelSize(font(), text, contents.width());
+    const int size = FittingPixelSize(font(), fitText_.isEmpty() ? text : fitText_, contents.width());
     if (size == font().pixelSize()) {
         QLabel::paintEvent(event);
         return;

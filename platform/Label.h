@@ -18,6 +18,11 @@ public:
     // A text wider than the label is drawn smaller, so that it is read
     // whole (platform/TextFit.h); the label's font keeps its size.
     void SetShrinkToFit(bool shrink);
+    // The text whose size is drawn, when it is not the label's own: a text
+    // shown a character at a time keeps the size of the whole. Empty: the
+    // label's own text.
+    void SetFitText(const QString& text);
+    const QString& FitText() const { return fitText_; }
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -27,4 +32,5 @@ protected:
 
 private:
     bool shrinkToFit_ = false;
+    QString fitText_;
 };

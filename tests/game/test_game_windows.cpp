@@ -288,6 +288,8 @@ TEST_F(GameTest, TheOpeningTypesTheWelcomeSpeaksOpensTheDifficultyWindowAndStart
     });
     window->Start();
     EXPECT_EQ(welcomeShown, QStringLiteral("Bienvenue dans Tapelounet !"));
+    // Typed out at the size of the whole welcome, should it not fit.
+    EXPECT_EQ(window->LabelWelcome->FitText(), QStringLiteral("Bienvenue dans Tapelounet !"));
     EXPECT_TRUE(startDidNothing);
     QStringList expected;
     for (int i = 0; i < 27; ++i)
@@ -310,6 +312,7 @@ TEST_F(GameTest, TheOpeningTypesTheWelcomeSpeaksOpensTheDifficultyWindowAndStart
     EXPECT_EQ(GameStarted, 1);
     EXPECT_FALSE(GameRunning);
     EXPECT_EQ(played, (QStringList{"click.mp3", "Sound_tostart.mp3"}));
+    EXPECT_TRUE(window->LabelWelcome->FitText().isEmpty()); // the phrases fit themselves
 }
 
 TEST_F(GameTest, TheHiddenRecentFilesButtonOpensTheChooser)
