@@ -72,10 +72,6 @@ public:
     // the phrase and does not hide it.
     void PlaceAbove(int phraseTop, int left, int right);
 
-    // The scale the inside is drawn at: 1, its designed size, unless the
-    // screen is too low.
-    double InsideScale() const { return scale_; }
-
     // Shows the window modally; returns once it has hidden itself.
     void ShowModal();
 

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QRect>
 #include <QRawFont>
 
 #include <functional>
@@ -32,24 +33,26 @@ QStringList GameTexts()
     return texts;
 }
 
-// The rows of an image that hold ink (dark pixels), its edges (a control's
-// frame) left out: how tall its text is.
-int InkHeight(const QImage& image)
+// The smallest rectangle that holds an image's ink (dark pixels), its edges
+// (a control's frame) left out; an empty rectangle without ink. A text cut
+// by its control has ink on the first or last column looked at.
+QRect InkBounds(const QImage& image)
 {
     constexpr int kEdge = 2;
-    int top = -1;
-    int bottom = -1;
+    QRect bounds;
     for (int y = kEdge; y < image.height() - kEdge; ++y) {
         for (int x = kEdge; x < image.width() - kEdge; ++x) {
-            if (qGray(image.pixel(x, y)) < 128) {
-                if (top < 0)
-                    top = y;
-                bottom = y;
-                break;
-            }
+            if (qGray(image.pixel(x, y)) < 128)
+                bounds |= QRect(x, y, 1, 1);
         }
     }
-    return top < 0 ? 0 : bottom - top + 1;
+    return bounds;
+}
+
+// How tall the text of an image is.
+int InkHeight(const QImage& image)
+{
+    return InkBounds(image).height();
 }
 
 // A character drawn black on white, in the middle of a square.
@@ -205,29 +208,6 @@ TEST(GameFonts, TheExpectedScriptLetterLooksAsBigAsThePrintOne)
     EXPECT_GT(ratios / letters.size(), 0.85);
 }
 
-namespace {
-// The first and last columns with ink (dark pixels) of image, away from its
-// 2-pixel edges (a field's frame); {-1, -1} without ink. A text cut by its
-// control has ink in the first or the last of them.
-std::pair<int, int> InkColumns(const QImage& image)
-{
-    constexpr int kEdge = 2;
-    int first = -1;
-    int last = -1;
-    for (int x = kEdge; x < image.width() - kEdge; ++x) {
-        for (int y = kEdge; y < image.height() - kEdge; ++y) {
-            if (qGray(image.pixel(x, y)) < 128) {
-                if (first < 0)
-                    first = x;
-                last = x;
-                break;
-            }
-        }
-    }
-    return {first, last};
-}
-} // namespace
-
 // The longest phrase, presented on a window 800 pixels wide, is read whole,
 // in the label and in the field typed to its end: both are drawn smaller,
 // the field at one size from the first character typed to the last, and the
@@ -266,9 +246,9 @@ TEST_F(GameTest, ALongPhraseIsReadWholeOnASmallScreen)
         ASSERT_EQ(window->LabelWelcome->text().toStdString(), PhraseTexts[c.phrase].toStdString());
         window->TFInput->setText(Phrase()); // as if typed to its end
         for (QWidget* control : {static_cast<QWidget*>(window->LabelWelcome), static_cast<QWidget*>(window->TFInput)}) {
-            const auto [first, last] = InkColumns(control->grab().toImage());
-            EXPECT_GT(first, 2) << control->objectName().toStdString() << " cut on the left";
-            EXPECT_LT(last, control->width() - 3) << control->objectName().toStdString() << " cut on the right";
+            const QRect ink = InkBounds(control->grab().toImage());
+            EXPECT_GT(ink.left(), 2) << control->objectName().toStdString() << " cut on the left";
+            EXPECT_LT(ink.right(), control->width() - 3) << control->objectName().toStdString() << " cut on the right";
         }
         EXPECT_EQ(window->TFInput->TextSize(), 66);
         if (c.smaller)
