@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -208,6 +210,8 @@ std::map<std::string, std::string> ClassOwners()
 
 // nm's view of an archive: the symbols it needs and those it defines for
 // good (weak and inline definitions, which many objects share, left out).
+// Names stay mangled: they hold no blank, so each line splits on blanks at
+// once; only a failure's message spells them out (Readable).
 struct Symbols {
     std::set<std::string> undefined;
     std::set<std::string> defined;
@@ -216,7 +220,8 @@ struct Symbols {
 Symbols ReadSymbols(const std::string& archive)
 {
     Symbols symbols;
-    const std::string command = "nm -P -C --no-sort '" + archive + "' 2>/dev/null";
+    // External symbols alone: a library can use no other of another.
+    const std::string command = "nm -P -g --no-sort '" + archive + "' 2>/dev/null";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe)
         return symbols;
@@ -226,20 +231,27 @@ Symbols ReadSymbols(const std::string& archive)
         text.append(buffer, n);
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        line.erase(line.find_last_not_of(' ') + 1);
-        // "name type [value size]"; the name may hold blanks once demangled,
-        // so the type is the last one-letter word before the value.
-        static const std::regex entry(R"(^(.*) ([A-Za-z])(?: [0-9a-f]+)?(?: [0-9a-f]+)?$)");
-        std::smatch m;
-        if (!std::regex_match(line, m, entry))
+        // "name type [value size]"; an object's header line ends with ":".
+        std::istringstream words(line);
+        std::string name;
+        std::string type;
+        if (!(words >> name >> type) || type.size() != 1)
             continue;
-        const char type = m[2].str()[0];
-        if (type == 'U')
-            symbols.undefined.insert(m[1]);
-        else if (std::string("TDBR").find(type) != std::string::npos)
-            symbols.defined.insert(m[1]);
+        if (type[0] == 'U')
+            symbols.undefined.insert(name);
+        else if (std::string("TDBR").find(type[0]) != std::string::npos)
+            symbols.defined.insert(name);
     }
     return symbols;
+}
+
+// A mangled name as the source spells it.
+std::string Readable(const std::string& mangled)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? std::string(name.get()) : mangled;
 }
 
 } // namespace
@@ -341,7 +353,8 @@ TEST(Architecture, LibrariesUseNoSymbolOfAHigherLibrary)
                 continue;
             for (const std::string& symbol : symbols[library].undefined)
                 if (symbols[other].defined.count(symbol) && !available.count(symbol))
-                    ADD_FAILURE() << library << " uses " << symbol << " of " << other << ", which it does not link";
+                    ADD_FAILURE() << library << " uses " << Readable(symbol) << " of " << other
+                                  << ", which it does not link";
         }
     }
 }
