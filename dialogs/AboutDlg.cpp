@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -238,7 +239,9 @@ bool AboutDlg::eventFilter(QObject* watched, QEvent* event)
 
 AboutDlg* AboutDlgInstance()
 {
-    static AboutDlg* dialog = nullptr;
+    // Made again when a test has deleted it, so that each test case can start
+    // without it.
+    static QPointer<AboutDlg> dialog;
     if (!dialog)
         dialog = new AboutDlg;
     return dialog;

@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -328,7 +329,9 @@ void PrefsDlg::changeEvent(QEvent* event)
 
 PrefsDlg* PrefsDlgInstance()
 {
-    static PrefsDlg* dialog = nullptr;
+    // Made again when a test has deleted it, so that each test case can start
+    // without it.
+    static QPointer<PrefsDlg> dialog;
     if (!dialog)
         dialog = new PrefsDlg;
     return dialog;

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 
 
@@ -151,7 +152,9 @@ void WRecents::changeEvent(QEvent* event)
 
 WRecents* WRecentsInstance()
 {
-    static WRecents* window = nullptr;
+    // Made again when a test has deleted it, so that each test case can start
+    // without it.
+    static QPointer<WRecents> window;
     if (!window)
         window = new WRecents;
     return window;

@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -348,14 +349,16 @@ std::optional<QRect>& CreationGeometry()
 }
 } // namespace
 
-void SetMainWindowCreationGeometry(const QRect& geometry)
+void SetMainWindowCreationGeometry(std::optional<QRect> geometry)
 {
     CreationGeometry() = geometry;
 }
 
 MW* MWInstance()
 {
-    static MW* window = nullptr;
+    // Made again when a test has deleted it, so that each test case can start
+    // without it.
+    static QPointer<MW> window;
     if (!window) {
         window = new MW;
         window->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -173,5 +173,6 @@ MW* MWInstance();
 // Where MWInstance creates the main window (its geometry, the frame left
 // out): given before the window exists, the window is made at this place and
 // size before it is first shown, so that the window system never resizes it
-// once it is on the screen. Without it the window keeps its design size.
-void SetMainWindowCreationGeometry(const QRect& geometry);
+// once it is on the screen. Without it (or given nothing) the window keeps
+// its design size.
+void SetMainWindowCreationGeometry(std::optional<QRect> geometry);

@@ -14,6 +14,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 
 using game::PixmapOf;
@@ -340,7 +341,9 @@ bool WChoseDifficulty::LabelMoins_MouseDown(int, int)
 
 WChoseDifficulty* WChoseDifficultyInstance()
 {
-    static WChoseDifficulty* window = nullptr;
+    // Made again when a test has deleted it, so that each test case can start
+    // without it.
+    static QPointer<WChoseDifficulty> window;
     if (!window)
         window = new WChoseDifficulty;
     return window;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QToolButton>
 #include <QWindow>
@@ -305,7 +306,9 @@ void WCongratule::keyPressEvent(QKeyEvent* event)
 
 WCongratule* WCongratuleInstance()
 {
-    static WCongratule* window = nullptr;
+    // Made again when a test has deleted it, so that each test case can start
+    // without it.
+    static QPointer<WCongratule> window;
     if (!window)
         window = new WCongratule;
     return window;

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QAbstractTextDocumentLayout>
+#include <QPointer>
 #include <QTextDocument>
 #include <QTextFormat>
 #include <QTimer>
@@ -385,7 +386,9 @@ void UpdateDlg::CheckVersion()
 
 UpdateDlg* UpdateDlgInstance()
 {
-    static UpdateDlg* dialog = nullptr;
+    // Made again when a test has deleted it, so that each test case can start
+    // without it.
+    static QPointer<UpdateDlg> dialog;
     if (!dialog)
         dialog = new UpdateDlg;
     return dialog;

@@ -4,6 +4,7 @@
 #include "update/VersionNumbers.h"
 
 #include <QListWidget>
+#include <QPointer>
 
 WEventLog::WEventLog()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
@@ -54,7 +55,9 @@ void WEventLog::resizeEvent(QResizeEvent* event)
 
 WEventLog* WEventLogInstance()
 {
-    static WEventLog* window = nullptr;
+    // Made again when a test has deleted it, so that each test case can start
+    // without it.
+    static QPointer<WEventLog> window;
     if (!window)
         window = new WEventLog;
     return window;

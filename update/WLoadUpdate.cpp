@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
@@ -336,7 +337,9 @@ void WLoadUpdate::ShowProgress(qint64 downloadTotal, qint64 downloadNow)
 
 WLoadUpdate* WLoadUpdateInstance()
 {
-    static WLoadUpdate* window = nullptr;
+    // Made again when a test has deleted it, so that each test case can start
+    // without it.
+    static QPointer<WLoadUpdate> window;
     if (!window)
         window = new WLoadUpdate;
     return window;

@@ -1,4 +1,5 @@
 #pragma once
+#include "content/ContentTestState.h"
 #include "content/ResourceCatalogue.h"
 #include "platform/Application.h"
 

@@ -3,6 +3,7 @@
 #include "content/ResourceCatalogue.h"
 #include "platform/Movie.h"
 #include "platform/Application.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +64,7 @@ TEST_F(DemoMovieTest, GivesTheMainWindowsPlayerTheMovieFromTheResourcesFolder)
     // The movie handed over plays.
     player_->Play();
     EXPECT_TRUE(player_->IsPlaying());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player_->Position() > 500; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player_->Position() > 500; }, testsupport::kHangMs));
     player_->Stop();
 }
 

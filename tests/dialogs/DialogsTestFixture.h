@@ -3,6 +3,7 @@
 // application folder, so that the dialogs show the game's own pictures.
 
 #include "content/ResourceCatalogue.h"
+#include "dialogs/DialogsTestState.h"
 #include "platform/Application.h"
 #include "shell/ShellTestFixture.h"
 #include "support/TestSupport.h"

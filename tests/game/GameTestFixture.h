@@ -2,10 +2,14 @@
 // The main window with the game's pictures and very short sounds, ready to
 // play as after the opening (the start button live), with every sound that
 // starts recorded, message boxes recorded, and helpers that press and type as
-// a child does: real mouse and key events given to the window.
+// a child does: real mouse and key events given to the window. Each test has
+// a main window of its own, made by its SetUp (the one of the test before is
+// gone: game/GameTestState.h); testsupport::WaitUntilSettled waits until
+// what the child typed or clicked during the game's waits has been replayed.
 
 #include "content/GameData.h"
 #include "content/ResourceCatalogue.h"
+#include "game/GameTestState.h"
 #include "game/MW.h"
 #include "game/WCongratule.h"
 #include "platform/Canvas.h"
@@ -55,8 +59,6 @@ protected:
         ASSERT_TRUE(game.IsValid());
         ASSERT_TRUE(config.isValid());
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        resourcecatalogue::ResetForTests();
-        SoundEngine::Instance().Shutdown();
         // Told on the main thread, at the call (the mixer's own events come
         // from its thread and are not kept here).
         SoundEngine::Instance().SetObserver([this](const SoundEvent& event) {
@@ -126,16 +128,18 @@ protected:
     }
     void Backspace() { QTest::keyClick(window->windowHandle(), Qt::Key_Backspace); }
 
-    static bool WaitUntil(const std::function<bool()>& condition, int ms = 8000)
+    static bool WaitUntil(const std::function<bool()>& condition, int ms = testsupport::kHangMs)
     {
-        return QTest::qWaitFor(condition, ms);
+        return testsupport::WaitFor(condition, ms);
     }
 
     QString Phrase() const { return PhraseTexts.value(window->ThisPhrase); }
     QString Asked() const { return window->LabelAskChar->text(); }
     QString Field() const { return window->TFInput->text(); }
 
-    // The start button, then the arrow: the first phrase is asked.
+    // The start button, then the arrow: the first phrase is asked. A test
+    // calls it through ASSERT_NO_FATAL_FAILURE: nothing after it holds when
+    // it failed.
     void StartAndDrawFirstPhrase()
     {
         Press(window->BBStart);

@@ -234,7 +234,7 @@ TEST_F(GameTest, ALongPhraseIsReadWholeOnASmallScreen)
         bool smaller;
     };
     const Case cases[] = {{800, longest, true}, {800, shortest, false}, {2560, longest, false}};
-    StartAndDrawFirstPhrase();
+    ASSERT_NO_FATAL_FAILURE(StartAndDrawFirstPhrase());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         SCOPED_TRACE(PhraseTexts[c.phrase].toStdString());

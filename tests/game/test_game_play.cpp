@@ -18,20 +18,20 @@ QString SoundFile(qint32 code)
 
 QString SoundFile(const QString& ch)
 {
-    return SoundFile(qint32(ch.toUcs4().first()));
+    return SoundFile(qint32(ch.toUcs4().value(0)));
 }
 } // namespace
 
 TEST_F(GameTest, AWholeGameWithRightAndWrongKeysTheRewardTheEndAndPlayingAgain)
 {
-    StartAndDrawFirstPhrase();
+    ASSERT_NO_FATAL_FAILURE(StartAndDrawFirstPhrase());
     const QString first = Phrase();
     ASSERT_GE(first.size(), 3);
     // Shown and spoken, then its first character asked and spoken.
     EXPECT_EQ(window->LabelWelcome->text(), first);
     EXPECT_EQ(played.mid(played.indexOf("Sound_startphrase.mp3")).mid(0, 1),
               QStringList{"Sound_startphrase.mp3"});
-    EXPECT_EQ(played.last(), SoundFile(first.left(1)));
+    EXPECT_EQ(played.value(played.size() - 1), SoundFile(first.left(1)));
     EXPECT_EQ(Asked(), first.left(1));
     EXPECT_TRUE(window->TFInput->hasFocus());
     EXPECT_EQ(window->NbrPhrases, 1);
@@ -113,7 +113,7 @@ TEST_F(GameTest, AccentedCharactersAreJudgedAsTheyAreTyped)
     // A plain e is not an ê.
     played.clear();
     Type("e");
-    EXPECT_EQ(played.first(), QStringLiteral("Sound_error.mp3"));
+    EXPECT_EQ(played.value(0), QStringLiteral("Sound_error.mp3"));
     EXPECT_EQ(Field(), QStringLiteral("fen"));
     // The ê of a French keyboard comes through its dead key as input-method
     // text.
@@ -128,7 +128,7 @@ TEST_F(GameTest, AccentedCharactersAreJudgedAsTheyAreTyped)
 
 TEST_F(GameTest, TheArrowSkipsAPhraseWhichCountsTowardTheGame)
 {
-    StartAndDrawFirstPhrase();
+    ASSERT_NO_FATAL_FAILURE(StartAndDrawFirstPhrase());
     const int first = window->ThisPhrase;
     Type(Phrase().left(1));
     Press(window->Canvas1);
@@ -143,11 +143,11 @@ TEST_F(GameTest, TheArrowSkipsAPhraseWhichCountsTowardTheGame)
 
 TEST_F(GameTest, ACharacterWithoutASoundAbandonsThePhraseForTheNextOne)
 {
-    StartAndDrawFirstPhrase();
+    ASSERT_NO_FATAL_FAILURE(StartAndDrawFirstPhrase());
     const int first = window->ThisPhrase;
     played.clear();
     Type("^"); // no recorded sound for it
-    EXPECT_EQ(played.first(), QStringLiteral("Sound_error.mp3"));
+    EXPECT_EQ(played.value(0), QStringLiteral("Sound_error.mp3"));
     EXPECT_TRUE(played.contains("Sound_startphrase.mp3")); // the next phrase at once
     EXPECT_NE(window->ThisPhrase, first);
     EXPECT_EQ(window->NbrPhrases, 2);
@@ -227,7 +227,7 @@ TEST_F(GameTest, KeysAndClicksDuringTheGamesWaits)
     poll.start(5);
     TypeRestOfPhrase();
     EXPECT_TRUE(typed);
-    QTest::qWait(200); // anything held has been replayed by now
+    ASSERT_TRUE(testsupport::WaitUntilSettled()); // what was held has been replayed
     EXPECT_FALSE(window->CanvasError->isVisible());
     EXPECT_FALSE(played.contains("Sound_error.mp3"));
     EXPECT_EQ(Field(), phrase);
@@ -252,13 +252,15 @@ TEST_F(GameTest, TheQuitButtonQuitsAtOnceInTheMiddleOfAWait)
         playedAtQuit = sounds.Played().size();
         Press(window->CanvasQuit);
     });
-    QTimer::singleShot(0, [&] {
+    // The timers go with the test, also when it fails.
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
         prompt.start(5);
         Press(window->Canvas1); // the presentation waits on its prompt
         presentationReturned = true;
     });
     // Only bounds a failing case; its code tells it.
-    QTimer::singleShot(30000, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(testsupport::kHangMs, &context, [] { QCoreApplication::exit(99); });
     const int code = QApplication::exec();
     QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
 

@@ -67,7 +67,7 @@ protected:
 TEST_F(TurnTest, TheFieldHoldsWhatWasTypedRightWhateverTheChildDoes)
 {
     window->NbrPhrasesMax = 3;
-    StartWith(kCorvin);
+    ASSERT_NO_FATAL_FAILURE(StartWith(kCorvin));
     Type("c");
     Type("o");
     ASSERT_EQ(Field(), QStringLiteral("co"));
@@ -121,7 +121,7 @@ TEST_F(TurnTest, TheFieldHoldsWhatWasTypedRightWhateverTheChildDoes)
 TEST_F(TurnTest, AfterTheLastCharacterTheFieldTakesNothingUntilTheNextPhrase)
 {
     window->NbrPhrasesMax = 3;
-    StartWith(kLit);
+    ASSERT_NO_FATAL_FAILURE(StartWith(kLit));
     Type("l");
     Type("i");
     // The child holds the t down: more t's during the pause before the
@@ -140,12 +140,12 @@ TEST_F(TurnTest, AfterTheLastCharacterTheFieldTakesNothingUntilTheNextPhrase)
     TypeRestOfPhrase();
     poll.stop();
     EXPECT_GT(typedDuringPrompt, 0);
-    QTest::qWait(200); // anything held has been replayed by now
+    ASSERT_TRUE(testsupport::WaitUntilSettled()); // what was held has been replayed
     for (const char* key : {"t", "x", "tt"}) {
         Type(QString::fromLatin1(key));
         EXPECT_EQ(Field(), QStringLiteral("lit")) << key;
     }
-    QTest::qWait(100);
+    ASSERT_TRUE(testsupport::WaitUntilSettled());
     EXPECT_EQ(played.count("applause.wav"), 1);
     EXPECT_EQ(played.count("Sound_gonext.mp3"), 1);
     EXPECT_EQ(played.count("click.mp3"), 1); // the last character's alone
@@ -177,14 +177,14 @@ TEST_F(TurnTest, AKeyDuringAPhrasesPresentationIsThrownAwayOnEveryPhrase)
         played.clear();
         Press(window->Canvas1);
         ASSERT_EQ(Phrase(), PhraseTexts.value(phrase));
-        QTest::qWait(200); // anything held has been replayed by now
+        ASSERT_TRUE(testsupport::WaitUntilSettled()); // what was held has been replayed
         EXPECT_EQ(duringPresentation, QString());
         EXPECT_EQ(Field(), QString());
         EXPECT_EQ(window->Index, 1);
         EXPECT_FALSE(played.contains("click.mp3"));
         EXPECT_FALSE(played.contains("Sound_error.mp3"));
     };
-    StartWith(kLit);
+    ASSERT_NO_FATAL_FAILURE(StartWith(kLit));
     TypeRestOfPhrase();
     {
         SCOPED_TRACE("after a finished phrase");
@@ -204,7 +204,7 @@ TEST_F(TurnTest, AKeyDuringAPhrasesPresentationIsThrownAwayOnEveryPhrase)
 TEST_F(TurnTest, ThePausesBeforeEachCharacterAndBeforeTheApplause)
 {
     window->NbrPhrasesMax = 3;
-    StartWith(kLit);
+    ASSERT_NO_FATAL_FAILURE(StartWith(kLit));
     const QString phrase = Phrase();
     const Heard* recording = FirstHeard(QFileInfo(PhraseSounds->Value(kLit)->Path()).fileName());
     const Heard* first = FirstHeard(SoundFile(phrase.left(1)));
@@ -233,7 +233,7 @@ TEST_F(TurnTest, ThePausesBeforeEachCharacterAndBeforeTheApplause)
 TEST_F(TurnTest, TheRewardWindowStandsAboveThePhraseAndItsTimerClosesIt)
 {
     window->NbrPhrasesMax = 3;
-    StartWith(kLit);
+    ASSERT_NO_FATAL_FAILURE(StartWith(kLit));
     // The phrase's top-left corner at 300, 500 on screen.
     const QPoint area = window->PlayArea()->mapToGlobal(QPoint(0, 0));
     window->LabelWelcome->move(300 - area.x(), 500 - area.y());
@@ -348,7 +348,7 @@ TEST_F(TurnTest, OnALowScreenTheRewardWindowShrinksAboveThePhrase)
 TEST_F(TurnTest, OnlyTheLastPhraseOfTheGameEndsItWhenFinished)
 {
     window->NbrPhrasesMax = 2;
-    StartWith(kIlke);
+    ASSERT_NO_FATAL_FAILURE(StartWith(kIlke));
     OnlyPhrase(kLit);
     Press(window->Canvas1); // the first phrase skipped
     ASSERT_EQ(window->NbrPhrases, 2);
@@ -428,7 +428,7 @@ TEST_F(TurnTest, TheMovieAtTheEndOfAGameThenPlayingAgain)
     ASSERT_NE(movie->Movie(), nullptr);
 
     window->NbrPhrasesMax = 1;
-    StartWith(kLit);
+    ASSERT_NO_FATAL_FAILURE(StartWith(kLit));
     Press(window->Canvas1); // the game's one phrase skipped: the end
     ASSERT_FALSE(GameRunning);
     EXPECT_TRUE(movie->isVisible());

@@ -100,7 +100,7 @@ protected:
 
     bool Presented(int phrases)
     {
-        return WaitUntil([=, this] { return window->NbrPhrases == phrases && !window->TFInputBlocked; }, 20000);
+        return WaitUntil([=, this] { return window->NbrPhrases == phrases && !window->TFInputBlocked; });
     }
 };
 
@@ -182,7 +182,7 @@ TEST_F(GameWaitsTest, PlayAgainDuringTheEndOfTheGameSpeechRestartsTheGame)
         Type(QString::fromUcs4(reinterpret_cast<const char32_t*>(&codes[i - 1]), 1));
 
     // The click on play again ended the speech and restarted the game.
-    ASSERT_TRUE(WaitUntil([this] { return GameRunning && window->NbrPhrases == 1 && !window->TFInputBlocked; }, 20000));
+    ASSERT_TRUE(WaitUntil([this] { return GameRunning && window->NbrPhrases == 1 && !window->TFInputBlocked; }));
     EXPECT_FALSE(window->CanvasRejoue->isVisible());
     EXPECT_TRUE(Cut(sounds(), "Sound_toreplay.mp3"));
     EXPECT_TRUE(Cut(sounds(), "Sound_pourqitter.mp3"));
@@ -226,7 +226,7 @@ TEST_F(GameWaitsTest, TheArrowsFrameFollowsThePointerWhilePlayAgainSpeaks)
     const QPoint againAt = window->CanvasRejoue->mapTo(window, window->CanvasRejoue->rect().center());
     QTest::mouseMove(window->windowHandle(), againAt);
 
-    ASSERT_TRUE(WaitUntil([this] { return GameRunning && window->NbrPhrases == 1 && !window->TFInputBlocked; }, 20000));
+    ASSERT_TRUE(WaitUntil([this] { return GameRunning && window->NbrPhrases == 1 && !window->TFInputBlocked; }));
     EXPECT_TRUE(Cut(sounds(), "Sound_clickreplay.mp3"));
     EXPECT_EQ(frameOver, QColor(Qt::red));
     EXPECT_NE(frameOff, QColor(Qt::red));
@@ -257,8 +257,7 @@ TEST_F(GameWaitsTest, ClicksOnTheMusicSwitchDuringAPromptActOnceAfterIt)
     ASSERT_TRUE(pressed);
     EXPECT_TRUE(onAfterPresses); // held while the prompt speaks
     EXPECT_FALSE(Cut(sounds(), "Sound_startphrase.mp3"));
-    EXPECT_TRUE(WaitUntil([] { return !MusicOn; }, 2000));
-    QTest::qWait(100);
+    ASSERT_TRUE(testsupport::WaitUntilSettled());
     EXPECT_FALSE(MusicOn); // once, not twice
     EXPECT_EQ(ClavierTempere()->Volume(), 0);
 }
@@ -277,14 +276,16 @@ TEST_F(GameWaitsTest, AWindowSystemResizeDuringAWaitIsLaidOutAndPaintedAfterIt)
             return;
         resize.stop();
         window->windowHandle()->resize(bigger); // as a window manager does
-        QTest::qWait(50);
+        // The window system has told the window its size (the gate holds
+        // the widgets' resize).
+        WaitUntil([&] { return window->windowHandle()->size() == bigger; });
         duringWait = QSize(window->PlayWidth(), window->PlayHeight());
     });
     resize.start(5);
     Press(window->Canvas1);
     EXPECT_EQ(duringWait, before);
     ASSERT_TRUE(WaitUntil([&] { return window->size() == bigger && window->PlayWidth() > before.width(); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(testsupport::WaitUntilSettled());
 
     // Laid out at the new size.
     const int width = window->PlayWidth();
@@ -372,17 +373,24 @@ TEST_P(QuitDuringReplayTest, QuittingInTheMiddleOfAStormOfHeldKeysQuitsAtOnce)
             keysAtQuit = field.keys;
         }
     });
-    QTimer::singleShot(0, [&] {
-        QTimer::singleShot(300, [&] {
-            for (int i = 0; i < 40; ++i)
-                Type(wrong);
-            storm.start(5);
-        });
+    // The timers go with the test, also when it fails.
+    QObject context;
+    QTimer whileReplaySpeaks;
+    QObject::connect(&whileReplaySpeaks, &QTimer::timeout, [&] {
+        if (WaitDepth() == 0)
+            return;
+        whileReplaySpeaks.stop();
+        for (int i = 0; i < 40; ++i)
+            Type(wrong);
+        storm.start(5);
+    });
+    QTimer::singleShot(0, &context, [&] {
         // The replay button speaks: the storm is held meanwhile.
+        whileReplaySpeaks.start(5);
         Press(window->CanvasReplay);
     });
     // Only bounds a failing case; its code tells it.
-    QTimer::singleShot(30000, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(testsupport::kHangMs, &context, [] { QCoreApplication::exit(99); });
     const int code = QApplication::exec();
     QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
 
@@ -390,7 +398,7 @@ TEST_P(QuitDuringReplayTest, QuittingInTheMiddleOfAStormOfHeldKeysQuitsAtOnce)
     EXPECT_GT(heldAtQuit, 20) << "the storm was held";
     EXPECT_TRUE(quittingAtOnce);
     EXPECT_EQ(WaitGate::HeldCount(), 0);
-    QTest::qWait(200);
+    ASSERT_TRUE(testsupport::WaitUntilSettled());
     EXPECT_EQ(field.keys, keysAtQuit) << "held keys reached the field after the quit";
     EXPECT_EQ(sounds().Played().size(), playedAtQuit);
     EXPECT_EQ(sounds().Played().count("Sound_error.mp3"), errorsAtQuit);

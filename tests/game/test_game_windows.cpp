@@ -72,7 +72,7 @@ TEST_F(GameTest, TheLayoutFollowsTheWindowAndShowsTheGameOnceStarted)
     // stays inside the window and no size is negative.
     for (const QSize size : {QSize(800, 600), QSize(2560, 1440), QSize(64, 64)}) {
         window->resize(size);
-        QTest::qWait(50);
+        ASSERT_TRUE(WaitUntil([&] { return window->PlayWidth() == size.width(); })) << size.width();
         for (QWidget* w : window->PlayArea()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             EXPECT_GE(w->width(), 0);
             EXPECT_GE(w->height(), 0);
@@ -168,11 +168,11 @@ TEST_F(GameTest, HoverFramesAreDrawnInTheirColoursOnlyWhileThePointerIsIn)
 
 TEST_F(GameTest, TheReplayButtonSpeaksThePhraseOrBravo)
 {
-    StartAndDrawFirstPhrase();
+    ASSERT_NO_FATAL_FAILURE(StartAndDrawFirstPhrase());
     played.clear();
     Press(window->CanvasReplay);
-    EXPECT_EQ(played.first(), QFileInfo(PhraseSounds->Value(window->ThisPhrase)->Path()).fileName());
-    EXPECT_EQ(played.last(), QStringLiteral("ClavierTempere.mp3"));
+    EXPECT_EQ(played.value(0), QFileInfo(PhraseSounds->Value(window->ThisPhrase)->Path()).fileName());
+    EXPECT_EQ(played.value(played.size() - 1), QStringLiteral("ClavierTempere.mp3"));
     GameRunning = false;
     played.clear();
     Press(window->CanvasReplay);
@@ -258,14 +258,13 @@ TEST_F(GameTest, OnlyItsButtonAndItsTimerCloseTheRewardWindow)
     EXPECT_EQ(reward->LabelCongratule->parentWidget()->size(), QSize(494, 346)); // below its title bar
     EXPECT_FALSE(reward->windowFlags() & Qt::WindowCloseButtonHint);
     bool stillOpen = false;
-    QTimer::singleShot(100, [&] {
+    reward->Init();
+    testsupport::WhileModal(reward, [&] { reward->ShowModal(); }, [&] {
         QTest::keyClick(reward, Qt::Key_Escape);
         reward->close();
         stillOpen = reward->isVisible();
         reward->BBOk->click();
     });
-    reward->Init();
-    reward->ShowModal();
     EXPECT_TRUE(stillOpen);
     EXPECT_FALSE(reward->isVisible());
     EXPECT_FALSE(reward->Timer1->isActive());

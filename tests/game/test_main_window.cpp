@@ -72,10 +72,10 @@ TEST_F(GameTest, ALayoutRepaintsTheWholePlayArea)
         }
     } painted;
     painted.area = area;
-    QTest::qWait(50); // the first paints are over
+    window->repaint(); // what was left to paint is painted now, before the layout
     qApp->installEventFilter(&painted);
     window->DoResize(); // the same size: only some controls change
-    QTest::qWait(50);
+    WaitUntil([&] { return (QRegion(area->rect()) - painted.region).isEmpty(); });
     qApp->removeEventFilter(&painted);
     EXPECT_TRUE((QRegion(area->rect()) - painted.region).isEmpty())
         << "left unpainted, within " << (QRegion(area->rect()) - painted.region).boundingRect().width() << " x "

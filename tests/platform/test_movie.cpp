@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
@@ -192,8 +193,24 @@ protected:
     // Waits until the player has moved past ms into the movie.
     bool WaitForPosition(qint64 ms)
     {
-        return QTest::qWaitFor([&] { return player_.Position() > ms; }, 10000);
+        return testsupport::WaitFor([&] { return player_.Position() > ms; });
     }
+
+    // The movie has played no further than the time since it was asked to
+    // play (sincePlay started then), give or take what its sound output
+    // holds ahead: it started from its start. A pipeline that went on
+    // playing meanwhile, or one that went on from where an earlier play
+    // stopped, would be further. A busy machine only makes the time longer.
+    ::testing::AssertionResult PlayedFromTheStart(const QElapsedTimer& sincePlay) const
+    {
+        const qint64 position = player_.Position();
+        const qint64 elapsed = sincePlay.elapsed();
+        if (position <= elapsed + kAheadMs)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "at " << position << " ms into the movie " << elapsed
+                                             << " ms after it was asked to play";
+    }
+    static constexpr qint64 kAheadMs = 500;
 
     MovieRef movie_;
     MoviePlayer player_;
@@ -222,13 +239,13 @@ TEST_F(MoviePlayerTest, PlaysTheMovieToItsEndShowingItsPictures)
     for (const QPoint corner : {QPoint(1, 1), QPoint(398, 1), QPoint(1, 298), QPoint(398, 298)})
         EXPECT_NE(shown.pixel(corner), blank.pixel(corner)) << corner.x() << "," << corner.y();
 
-    ASSERT_TRUE(ended.wait(25000));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return ended.count() > 0; }));
     EXPECT_EQ(ended.count(), 1);
     EXPECT_FALSE(player_.IsPlaying());
     EXPECT_GT(player_.Position(), 14000);
     EXPECT_EQ(player_.Volume(), 35);
     // Its pipeline goes once it has ended.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !player_.HasPipeline(); }, 2000));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !player_.HasPipeline(); }));
     // Its last picture stays on screen, but the decoder's frames do not stay
     // with it: the movie holds about 30 MB while it plays, and keeps under
     // 8 MB (the plug-ins it loaded, the still picture) once it is over.
@@ -236,9 +253,12 @@ TEST_F(MoviePlayerTest, PlaysTheMovieToItsEndShowingItsPictures)
     EXPECT_LT(HeapInUse() - heldBefore, 16L << 20);
 
     // Played again after its end: from the start.
+    QElapsedTimer sincePlay;
+    sincePlay.start();
     player_.Play();
     EXPECT_TRUE(player_.IsPlaying());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player_.Position() > 200 && player_.Position() < 3000; }, 10000));
+    ASSERT_TRUE(WaitForPosition(200));
+    EXPECT_TRUE(PlayedFromTheStart(sincePlay));
     player_.Stop();
 }
 
@@ -256,14 +276,17 @@ TEST_F(MoviePlayerTest, StopEndsAtOnceAndPlayStartsAgainFromTheStart)
     EXPECT_FALSE(player_.IsPlaying());
     EXPECT_FALSE(player_.HasPipeline()); // released at once
     EXPECT_EQ(player_.Position(), 0);
-    QTest::qWait(300);
-    EXPECT_EQ(ended.count(), 0); // stopping is not an end
     EXPECT_EQ(player_.grab().toImage(), blank); // picture cleared
 
+    QElapsedTimer sincePlay;
+    sincePlay.start();
     player_.Play();
     EXPECT_TRUE(player_.IsPlaying());
     ASSERT_TRUE(WaitForPosition(200));
-    EXPECT_LT(player_.Position(), 1500);
+    EXPECT_TRUE(PlayedFromTheStart(sincePlay));
+    // Stopping was no end, also as far as the stopped pipeline goes: what it
+    // still had to say has come while the movie played again.
+    EXPECT_EQ(ended.count(), 0);
     player_.Stop();
 }
 
@@ -273,7 +296,9 @@ TEST_F(MoviePlayerTest, StoppedOverAndOverWhileItStartsItStillPlaysFromTheStart)
     player_.SetMovie(movie_);
     const QImage blank = player_.grab().toImage();
     // Stopped at once, after 60 ms and after 120 ms: while its pipeline is
-    // being built and while its decoder exposes its streams.
+    // being built and while its decoder exposes its streams. (The moments of
+    // the stops, not waits for an outcome: on a busy machine they fall at
+    // other stages of the start, where a stop must work as well.)
     for (int i = 0; i < 15; ++i) {
         player_.Play();
         if (i % 3 != 0)
@@ -286,11 +311,13 @@ TEST_F(MoviePlayerTest, StoppedOverAndOverWhileItStartsItStillPlaysFromTheStart)
 
     // Played again right after a stop at once: the pipeline being built goes
     // on with it.
+    QElapsedTimer sincePlay;
+    sincePlay.start();
     player_.Play();
     player_.Stop();
     player_.Play();
     ASSERT_TRUE(WaitForPosition(300));
-    EXPECT_LT(player_.Position(), 2000);
+    EXPECT_TRUE(PlayedFromTheStart(sincePlay));
     EXPECT_NE(player_.grab().toImage(), blank);
     player_.Stop();
 }
@@ -307,10 +334,12 @@ TEST_F(MoviePlayerTest, AnotherMoviePlayedWhileAStoppedOneStillLoadsStartsOnceIt
     player_.Play();
     player_.Stop();
     player_.SetMovie(other);
+    QElapsedTimer sincePlay;
+    sincePlay.start();
     player_.Play();
     EXPECT_TRUE(player_.IsPlaying());
     ASSERT_TRUE(WaitForPosition(300));
-    EXPECT_LT(player_.Position(), 2000);
+    EXPECT_TRUE(PlayedFromTheStart(sincePlay));
     EXPECT_EQ(player_.Movie(), other);
     player_.Stop();
 }
@@ -355,10 +384,12 @@ TEST_F(MoviePlayerTest, AnotherMovieStopsTheOneThatPlaysButTheSameFilePlaysOn)
     player_.SetMovie(other);
     EXPECT_FALSE(player_.IsPlaying());
     EXPECT_EQ(player_.Movie(), other);
+    QElapsedTimer sincePlay;
+    sincePlay.start();
     player_.Play();
     EXPECT_TRUE(player_.IsPlaying());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player_.Position() > 200; }, 10000));
-    EXPECT_LT(player_.Position(), 1500); // from the start of the other file
+    ASSERT_TRUE(WaitForPosition(200));
+    EXPECT_TRUE(PlayedFromTheStart(sincePlay)); // from the start of the other file
     player_.Stop();
 }
 
@@ -393,7 +424,7 @@ TEST_F(MoviePlayerTest, AMovieWhoseMediaIsMissingEndsInsteadOfPlayingForever)
     QSignalSpy ended(&player_, &MoviePlayer::Ended);
     player_.SetMovie(broken);
     player_.Play();
-    ASSERT_TRUE(ended.wait(10000));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return ended.count() > 0; }));
     EXPECT_FALSE(player_.IsPlaying());
 }
 

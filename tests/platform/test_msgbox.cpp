@@ -1,4 +1,5 @@
 #include "platform/MsgBox.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -87,7 +88,8 @@ struct ShownBox {
 
 // Shows a real QMessageBox through MsgBox and, once it is the active modal
 // window, records it and runs `answer` on it. A box that never gets an answer
-// is closed after a few seconds so that a fault fails instead of hanging.
+// is closed once only a hang would have kept it, so that a fault fails instead
+// of hanging.
 template <typename Answer>
 int ShowRealBox(const QString& text, int style, const QString& title, ShownBox& shown, Answer answer)
 {
@@ -110,7 +112,7 @@ int ShowRealBox(const QString& text, int style, const QString& title, ShownBox& 
             shown.defaultButton = box->standardButton(box->defaultButton());
             answer(box);
         }
-        if (clock.elapsed() > 5000 && box->isVisible())
+        if (clock.elapsed() > testsupport::kHangMs && box->isVisible())
             static_cast<QDialog*>(box)->done(0);
     });
     poll.start();

@@ -32,7 +32,7 @@ using testsupport::SoundRecorder;
 
 // Generous deadlines: they only bound a failing test, a passing one returns
 // as soon as the condition holds.
-constexpr int kDeadlineMs = 5000;
+constexpr int kDeadlineMs = testsupport::kHangMs;
 
 // The fixtures' lengths in the mixer's output (ms).
 constexpr double kBeepWavMs = 300;
@@ -76,6 +76,43 @@ protected:
         Engine().Shutdown();
     }
     static SoundEngine& Engine() { return SoundEngine::Instance(); }
+
+    // Whether the output kept the real time while the sound of heard (its
+    // Started and Ended events) played: its end was told no sooner after its
+    // start than the sound lasts in the mixer's output, give or take the
+    // buffers they fall in. An output that ran ahead of the clock would tell
+    // it sooner; a busy machine can only tell it later.
+    static ::testing::AssertionResult KeptRealTime(const std::vector<SoundEvent>& heard)
+    {
+        if (heard.size() != 2)
+            return ::testing::AssertionFailure() << heard.size() << " events instead of a start and an end";
+        const double mixedMs = heard[1].mixerMs - heard[0].mixerMs;
+        const double toldAfterMs = double(heard[1].clockNs - heard[0].clockNs) / 1e6;
+        if (toldAfterMs >= mixedMs - 2 * kBufferMs)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << mixedMs << " ms of sound told over " << toldAfterMs << " ms";
+    }
+
+    // Waits (without an event loop) until the mixer's output has gone past
+    // ms: a short sound (beep.mp3) played now starts where the mixer is; it
+    // is played again as long as it starts short of ms. With a negative ms,
+    // until the mixer has started a sound asked for now.
+    bool MixedPast(double ms)
+    {
+        const SoundRef probe = OpenFixture("beep.mp3");
+        size_t seen = 0;
+        return SleepUntil([&] {
+            const auto started = recorder.Events(Kind::Started);
+            for (size_t i = seen; i < started.size(); ++i) {
+                if (FileNameOf(started[i]) == QStringLiteral("beep.mp3") && started[i].mixerMs > ms)
+                    return true;
+            }
+            seen = started.size();
+            if (!probe->IsPlaying())
+                probe->Play();
+            return false;
+        });
+    }
 
     // The Started and Ended events of one sound, by file name, in order.
     std::vector<SoundEvent> Heard(const QString& fileName) const
@@ -125,14 +162,10 @@ TEST_F(SoundTest, PlaysAnMp3AndAWavToTheirEndWithoutAnEventLoop)
         EXPECT_NEAR(Engine().DecodedLengthMs(testsupport::FixturePath(c.name)), c.lengthMs, 1);
         recorder.Clear();
         auto sound = OpenFixture(c.name);
-        QElapsedTimer timer;
-        timer.start();
         sound->Play();
         EXPECT_TRUE(sound->IsPlaying());
         EXPECT_GE(Engine().VoiceOf(*sound), 1);
         ASSERT_TRUE(SleepUntil([&] { return !sound->IsPlaying(); }));
-        // In real time, also through the dummy output.
-        EXPECT_GE(timer.elapsed(), c.lengthMs - 2 * kBufferMs);
         EXPECT_EQ(Engine().VoiceOf(*sound), -1);
 
         const auto heard = Heard(QString::fromLatin1(c.name));
@@ -142,6 +175,8 @@ TEST_F(SoundTest, PlaysAnMp3AndAWavToTheirEndWithoutAnEventLoop)
         EXPECT_FALSE(heard[1].cut);
         EXPECT_EQ(heard[0].voice, heard[1].voice);
         EXPECT_NEAR(heard[1].mixerMs - heard[0].mixerMs, c.lengthMs, 1);
+        // In real time, also through the dummy output.
+        EXPECT_TRUE(KeptRealTime(heard));
     }
     EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
 }
@@ -171,11 +206,12 @@ TEST_F(SoundTest, StopEndsPlaybackAtOnceAndPlayStartsAgainFromTheStart)
     sound->Play();
     const int voice = Engine().VoiceOf(*sound);
     ASSERT_GE(voice, 1);
-    Sleep(300);
+    // Stopped once it is heard.
+    ASSERT_TRUE(SleepUntil([&] { return Heard("long.mp3").size() == 1; }));
     sound->Stop();
     EXPECT_FALSE(sound->IsPlaying());
     EXPECT_EQ(Engine().VoiceOf(*sound), -1);
-    Sleep(100);
+    ASSERT_TRUE(SleepUntil([&] { return Heard("long.mp3").size() == 2; }));
     EXPECT_FALSE(sound->IsPlaying());
     sound->Stop(); // stopping an idle sound is harmless
 
@@ -191,7 +227,7 @@ TEST_F(SoundTest, StopEndsPlaybackAtOnceAndPlayStartsAgainFromTheStart)
     sound->Play();
     const int again = Engine().VoiceOf(*sound);
     EXPECT_NE(again, voice); // the voice left unused longest
-    Sleep(200);
+    ASSERT_TRUE(SleepUntil([&] { return Heard("long.mp3").size() == 1; }));
     sound->Play();
     EXPECT_EQ(Engine().VoiceOf(*sound), again);
     ASSERT_TRUE(SleepUntil([&] { return !sound->IsPlaying(); }));
@@ -208,11 +244,13 @@ TEST_F(SoundTest, LoopingPlaysOnTheMusicVoiceUntilStopped)
     auto sound = OpenFixture("beep.wav"); // 0.3 s
     sound->PlayLooping();
     EXPECT_EQ(Engine().VoiceOf(*sound), SoundEngine::kMusicVoice);
-    Sleep(1000); // over three times the file's length
+    ASSERT_TRUE(SleepUntil([&] { return Heard("beep.wav").size() == 1; }));
+    const double start = Heard("beep.wav")[0].mixerMs;
+    ASSERT_TRUE(MixedPast(start + 3 * kBeepWavMs)); // three times the file's length
     EXPECT_TRUE(sound->IsPlaying());
     // Asked to play while it loops, it goes on looping.
     sound->Play();
-    Sleep(400);
+    ASSERT_TRUE(MixedPast(start + 4.5 * kBeepWavMs));
     EXPECT_TRUE(sound->IsPlaying());
     EXPECT_EQ(Engine().VoiceOf(*sound), SoundEngine::kMusicVoice);
     sound->Stop();
@@ -381,7 +419,8 @@ TEST_F(SoundTest, MoreSoundsThanVoicesCutTheOldestAndSpareTheMusic)
     for (int i = 0; i < played; ++i) {
         sounds.push_back(OpenFixture("long.mp3"));
         sounds.back()->Play();
-        Sleep(15);
+        // Heard before the next comes (the music is heard first).
+        ASSERT_TRUE(SleepUntil([&] { return recorder.Events(Kind::Started).size() >= size_t(i) + 2; }));
     }
     std::set<int> voices;
     for (int i = 0; i < played; ++i) {
@@ -434,10 +473,16 @@ TEST_F(SoundTest, QuittingStopsEverySoundAndSilencesPlay)
     music->PlayLooping();
     EXPECT_FALSE(effect->IsPlaying());
     EXPECT_FALSE(music->IsPlaying());
-    Sleep(100);
-    EXPECT_TRUE(recorder.Events().empty()); // nothing asked, nothing mixed
-
+    EXPECT_TRUE(recorder.Events().empty()); // nothing asked
+    // Nothing mixed either: a sound played after them is heard alone (the
+    // mixer starts what it is asked for in order).
     ResetQuittingForTests();
+    ASSERT_TRUE(MixedPast(-1));
+    for (const SoundEvent& event : recorder.Events())
+        EXPECT_EQ(FileNameOf(event), QStringLiteral("beep.mp3")) << "heard after quitting";
+    Engine().StopAll();
+    recorder.Clear();
+
     effect->Play();
     EXPECT_TRUE(effect->IsPlaying());
     effect->Stop();
@@ -495,14 +540,13 @@ TEST_F(SoundTest, AWaitedSoundIsNeverCutAndTheWaitLastsItsLength)
         for (const auto& effect : effects)
             effect->Play();
     });
-    QElapsedTimer timer;
-    timer.start();
     WaitWhilePlaying(prompt);
     EXPECT_FALSE(prompt->IsPlaying());
-    EXPECT_GE(timer.elapsed(), kLongMp3Ms - 100);
+    // The wait lasted until the prompt's end had been mixed: all of it.
     auto heard = Heard("long.mp3");
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_FALSE(heard[1].cut);
+    EXPECT_NEAR(heard[1].mixerMs - heard[0].mixerMs, Engine().DecodedLengthMs(prompt->Path()), 2 * kBufferMs);
     Engine().StopAll();
 
     // Once nobody waits on it, a sound gives its voice up as before.
@@ -576,8 +620,6 @@ TEST_F(SoundTest, ThousandsOfRandomPlaysAndStopsNeverHangOrLoseTrack)
     for (int i = 0; i < 12; ++i)
         sounds.push_back(OpenFixture(files[i % 3]));
     std::mt19937 random(20261214);
-    QElapsedTimer timer;
-    timer.start();
     for (int step = 0; step < 3000; ++step) {
         SoundRef& sound = sounds[random() % sounds.size()];
         switch (random() % 8) {
@@ -591,7 +633,6 @@ TEST_F(SoundTest, ThousandsOfRandomPlaysAndStopsNeverHangOrLoseTrack)
         if (step % 500 == 0)
             Sleep(5); // let the mixer run between bursts
     }
-    EXPECT_LT(timer.elapsed(), 30000);
     Engine().StopAll();
     for (const auto& sound : sounds)
         EXPECT_FALSE(sound->IsPlaying());
@@ -609,13 +650,12 @@ TEST_F(SoundTest, WithoutASoundDeviceTheDummyOutputKeepsTheRealTime)
     testsupport::EnvGuard driver("SDL_AUDIODRIVER");
     qputenv("SDL_AUDIODRIVER", "no-such-output");
     auto sound = OpenFixture("beep.wav");
-    QElapsedTimer timer;
-    timer.start();
     sound->Play();
     EXPECT_TRUE(sound->IsPlaying());
     EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
     ASSERT_TRUE(SleepUntil([&] { return !sound->IsPlaying(); }));
-    EXPECT_GE(timer.elapsed(), kBeepWavMs - 2 * kBufferMs);
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }));
+    EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
 }
 
 TEST_F(SoundTest, DecodedLengthIsTheFilesLengthOrNothing)

@@ -5,6 +5,7 @@
 #include "platform/WaitGate.h"
 #include "support/GameFolder.h"
 #include "support/SoundRecorder.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,10 +27,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
-constexpr int kDeadlineMs = 5000;
+constexpr int kDeadlineMs = testsupport::kHangMs;
 // A wait that only quitting ends: ten hours.
 constexpr int kEndless = 60 * 60 * 60 * 10;
 
@@ -304,11 +306,12 @@ TEST_F(WaitGateTest, AMenuOpensDuringAWaitAndItsCommandRunsAfterIt)
         // A click on the menu bar opens the menu.
         const QRect title = menuBar->actionGeometry(menuBar->actions().first());
         QTest::mouseClick(Window(), Qt::LeftButton, {}, menuBar->mapTo(&main, title.center()));
-        QTest::qWait(50);
-        menuOpened = fileMenu->isVisible();
+        menuOpened = QTest::qWaitFor([&] { return fileMenu->isVisible(); }, kDeadlineMs);
         QTest::keyClick(fileMenu, Qt::Key_Down);
         QTest::keyClick(fileMenu, Qt::Key_Return);
-        QTest::qWait(20);
+        // The menu closes; its choice is queued: give it its turn.
+        QTest::qWaitFor([&] { return !fileMenu->isVisible(); }, kDeadlineMs);
+        QCoreApplication::processEvents();
         during = Joined(log);
     });
     EXPECT_TRUE(menuOpened);
@@ -461,12 +464,14 @@ TEST_F(WaitGateTest, AClickThatThePromptAsksForEndsItAndActsStraightAfter)
     prompt->Play();
     WaitWhilePlaying(prompt);
     const bool promptStopped = !prompt->IsPlaying();
-    // The rest of the handler: its waits return at once, the click still held.
-    const qint64 before = Ticks();
+    // The rest of the handler: its waits return at once, the click still
+    // held. One of them has no end of its own: only the guard would end it.
+    std::optional<testsupport::HangGuard> guard(std::in_place);
     next->Play();
     WaitWhilePlaying(next);
-    WaitTicks(600);
-    const qint64 handlerTicks = Ticks() - before;
+    WaitTicks(kEndless);
+    const bool guardEndedTheWaits = guard->Fired();
+    guard.reset();
     const QStringList inHandler = log;
 
     const bool nextStopped = !next->IsPlaying();
@@ -479,7 +484,7 @@ TEST_F(WaitGateTest, AClickThatThePromptAsksForEndsItAndActsStraightAfter)
         ASSERT_TRUE(sounds.FirstEnded("next.wav").has_value());
         EXPECT_TRUE(sounds.FirstEnded("next.wav")->cut);
     }
-    EXPECT_LT(handlerTicks, 600) << "the waits after the prompt returned at once";
+    EXPECT_FALSE(guardEndedTheWaits) << "the waits after the prompt returned at once";
     EXPECT_TRUE(Only(inHandler, {":press"}).isEmpty()) << Joined(inHandler);
     Replay();
     EXPECT_EQ(Joined(Only(log, {":press", ":release"})),
@@ -704,13 +709,15 @@ TEST_F(WaitGateTest, WindowSystemResizesAreCoalescedAndTheProgramsOwnApplyAtOnce
     QTimer::singleShot(100, &context, [&] { Window()->resize(520, 360); });
     QTimer::singleShot(150, &context, [&] {
         Window()->resize(540, 380);
-        QTest::qWait(30);
+        // The window system has told the window its size (and the gate has
+        // held the widget's resize).
+        QTest::qWaitFor([&] { return Window()->size() == QSize(540, 380); }, kDeadlineMs);
         during = log;
     });
     WaitTicks(20);
     EXPECT_TRUE(during.isEmpty()) << Joined(during);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !log.isEmpty(); }, kDeadlineMs));
-    QTest::qWait(50);
+    ASSERT_TRUE(testsupport::WaitUntilSettled());
     EXPECT_EQ(Joined(log), "main:resize:540x380");
     // Painted whole after the resize was applied: the window and the widget.
     const auto paintedAfterResize = [&](const QString& paint) {

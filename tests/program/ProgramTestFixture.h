@@ -3,6 +3,7 @@
 // main window and the hooks that the start-up installs.
 
 #include "game/MW.h"
+#include "program/ProgramTestState.h"
 #include "program/TapelounetApp.h"
 #include "shell/ShellTestFixture.h"
 #include "update/CurlEasy.h"

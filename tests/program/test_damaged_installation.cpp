@@ -136,7 +136,7 @@ TEST_P(DamagedInstallationTest, TheGameRunsOnAndNamesTheFileOnce)
     Type(QStringLiteral("o"));
     EXPECT_EQ(window->TFInput->text(), QStringLiteral("o"));
     EXPECT_EQ(window->Index, 2);
-    QTest::qWait(20); // what is said from the event loop
+    ASSERT_TRUE(testsupport::WaitUntilSettled()); // what is said from the event loop
 
     EXPECT_EQ(testsupport::UnhandledExceptionCount(), 0);
     QStringList naming;

@@ -201,14 +201,15 @@ TEST_F(StartUpTest, TheUpdateCheckChosenInThePreferencesRunsAtTheNextStart)
         PrefsDlgInstance()->PBOk->click();
     });
     TheApp()->DoPrefs();
-    QTest::qWait(200);
+    ASSERT_TRUE(testsupport::WaitUntilSettled());
+    EXPECT_FALSE(Updater && Updater->IsChecking());
     EXPECT_TRUE(server.requests.isEmpty()); // only the next start reads it
 
     // The next start looks for a newer version at once, and answers.
     ResetUpdateModuleForTests();
     CheckAtStart = false;
     TheApp()->Event_Open();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.calls.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.calls.isEmpty(); }, testsupport::kHangMs));
     EXPECT_EQ(server.requests, QStringList{"/feed.xml"});
     EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Your application Tapelounet is uptodate."));
 }
@@ -391,7 +392,8 @@ TEST_F(StartUpTest, WithoutItsResourcesFolderTheProgramSaysSoOnceAndRunsOn)
     testsupport::UnhandledExceptionCount() = 0;
     TheApp()->Event_Open();
     MWInstance()->resize(900, 600); // a resize has nothing to draw either
-    QTest::qWait(50);
+    ASSERT_TRUE(testsupport::WaitFor([] { return MWInstance()->size() == QSize(900, 600); }));
+    ASSERT_TRUE(testsupport::WaitUntilSettled());
     QStringList resourceMessages;
     for (const auto& call : boxes.calls)
         if (call.text.startsWith(QStringLiteral("Les images et les sons de Tapelounet sont introuvables.")))

@@ -62,10 +62,6 @@ struct WindowWatch : QObject {
 
 TEST_F(WindowStartTest, TheMainWindowIsMadeInPlaceAndNeverResizedAtStart)
 {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<MW*>(widget))
-            GTEST_SKIP() << "the main window exists already in this test process";
-    }
     testsupport::ModalAnswerer answer([](QWidget* modal) { QMetaObject::invokeMethod(modal, "reject"); });
     WindowWatch watch;
     qApp->installEventFilter(&watch);
@@ -74,7 +70,8 @@ TEST_F(WindowStartTest, TheMainWindowIsMadeInPlaceAndNeverResizedAtStart)
     OpenDefaultWindow();
     SetOpeningSequenceForTests([] {});
     TheApp()->Event_Open();
-    QTest::qWait(50);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return watch.firstPaint.has_value(); }));
+    ASSERT_TRUE(testsupport::WaitUntilSettled());
     qApp->removeEventFilter(&watch);
 
     // The available area less the window bar's 20 pixels at its top.

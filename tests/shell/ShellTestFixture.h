@@ -18,6 +18,7 @@
 #include "shell/PageSetup.h"
 #include "shell/PreferencesFile.h"
 #include "shell/RecentFiles.h"
+#include "shell/ShellTestState.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -48,6 +49,9 @@ public:
     int width = 968;
 };
 
+// Each test starts with every module at its start state (no application
+// object, no menu bar, no recent file: support/ProgramState.h); this sets up
+// what the shell's tests share.
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -57,21 +61,14 @@ protected:
         pagesetup::SetPrinterAvailableForTests([] { return false; });
         CatchUrls(&urls);
         SetAutoLangageForTests(QStringLiteral("0"));
-        DestroyAppObjectForTests();
-        ResetMainMenuBarForTests();
-        ClearMenuHandlers();
-        RecentMenuItem.reset();
-        RecentCount = 0;
-        LastRecentIndex = -1;
         MainWindowModelHook() = [this]() -> MainWindowModel* { return &standIn; };
-        LanguageCode = 0;
-        LanguageIsAutomatic = false;
         InitMyBinFiles();
         InstallAppObject(std::make_unique<App>());
         BindMenuHandlers();
         LocatePreferenceFile(*TheApp());
     }
 
+    // What holds on to this test's members goes with it.
     void TearDown() override
     {
         SetOpenFileChooserForTests({});

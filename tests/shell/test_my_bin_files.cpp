@@ -1,16 +1,21 @@
 // The document file type and the open dialog's filter made from it.
 
 #include "shell/MyBinFiles.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QListView>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,14 +60,20 @@ QSet<QString> OfferedNames(const QString& folder)
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(MyBinFilesFilter());
     auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
-    if (!view)
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (!view || !files)
         return {};
     QAbstractItemModel* model = view->model();
-    // The folder is read in the background: wait until its files are there,
-    // then a little longer in case more were still to come.
-    if (!QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) >= 2; }, 5000))
+    // The folder is read in the background (its parents too), and said to
+    // be read once all of its files are in (no event loop has run yet: the
+    // news is still to come).
+    QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
+    const auto folderLoaded = [&] {
+        return std::any_of(loaded.begin(), loaded.end(),
+                           [&](const QList<QVariant>& news) { return QDir(news.value(0).toString()) == QDir(folder); });
+    };
+    if (!testsupport::WaitFor(folderLoaded))
         return {};
-    QTest::qWait(100);
     QSet<QString> names;
     for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
         names.insert(model->index(row, 0, view->rootIndex()).data().toString());

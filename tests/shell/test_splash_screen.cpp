@@ -3,6 +3,7 @@
 #include "content/ResourceCatalogue.h"
 #include "platform/Application.h"
 #include "shell/SplashScreen.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,8 +69,8 @@ TEST_F(SplashScreenTest, SingleWindowIsNeverShownWhileItsTimerRuns)
     EXPECT_EQ(SplashScreenInstance(), splash); // no second window
     ASSERT_NE(splash->TimerSplash(), nullptr);
     QSignalSpy fired(splash->TimerSplash(), &QTimer::timeout);
-    EXPECT_TRUE(fired.wait(2000));
-    QTest::qWait(300);
+    EXPECT_TRUE(fired.wait(testsupport::kHangMs));
+    ASSERT_TRUE(testsupport::WaitUntilSettled()); // what the timer posted is done
     qApp->removeEventFilter(&recorder);
 
     EXPECT_EQ(fired.count(), 1); // single shot

@@ -1,8 +1,13 @@
 #include "TestSupport.h"
 
+#include "platform/Quit.h"
+#include "platform/Wait.h"
+#include "platform/WaitGate.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -16,6 +21,43 @@ namespace testsupport {
 QString FixturePath(const QString& name)
 {
     return QStringLiteral(TAPELOUNET_TEST_FIXTURES "/") + name;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int ms)
+{
+    return QTest::qWaitFor(condition, ms);
+}
+
+bool WaitUntilSettled(int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    const auto settled = [] { return WaitDepth() == 0 && WaitGate::HeldCount() == 0; };
+    // Once settled, what the replay posted (the hover update, queued calls)
+    // is delivered; it may run a wait or hold input again, which is then
+    // waited for in its turn.
+    do {
+        if (!QTest::qWaitFor(settled, int(deadline.remainingTime())))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    } while (!settled() && !deadline.hasExpired());
+    return settled();
+}
+
+bool GameWaitUntil(const std::function<bool()>& condition, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    bool met = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        met = condition();
+        if (met || deadline.hasExpired())
+            EndRunningWaits();
+    });
+    poll.start(5);
+    // Ten hours: only the condition, or the deadline, ends it.
+    WaitTicks(60 * 60 * 60 * 10);
+    return met;
 }
 
 EnvGuard::EnvGuard(const char* name)
@@ -50,6 +92,16 @@ int& UnhandledExceptionCount()
 #include <QApplication>
 
 namespace testsupport {
+
+HangGuard::HangGuard(int ms)
+{
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        fired_ = true;
+        SetQuitting();
+    });
+    timer_.start(ms);
+}
 
 ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> answer)
     : answer_(std::move(answer))

@@ -12,6 +12,27 @@ namespace testsupport {
 // Absolute path of a file in the committed test fixtures folder (tests/fixtures).
 QString FixturePath(const QString& name);
 
+// The limit of a test's wait on a condition. Only a real hang reaches it,
+// also in the sanitizer build on a machine busy with other work: a passing
+// test returns as soon as its condition holds, and never waits for a time.
+constexpr int kHangMs = 60000;
+
+// Runs the event loop until condition holds; false when ms pass first.
+bool WaitFor(const std::function<bool()>& condition, int ms = kHangMs);
+
+// Runs the event loop until the game has settled: no wait runs (WaitDepth),
+// the wait gate holds nothing more for replay (HeldCount) and what the replay
+// left to do has been done (the buttons' hover brought up to date, queued
+// calls delivered). What a held key or click does has then been done; a test
+// that checks that some input did nothing checks it after this. False when
+// ms pass first (a wait that never ends).
+bool WaitUntilSettled(int ms = kHangMs);
+
+// Runs one of the game's own waits (as WaitTicks does) that lasts until
+// condition holds: what the user does and what arrives meanwhile meet the
+// wait gate as during the game's waits. False when ms pass first.
+bool GameWaitUntil(const std::function<bool()>& condition, int ms = kHangMs);
+
 // Restores an environment variable when the test ends.
 class EnvGuard {
 public:
@@ -52,6 +73,20 @@ private:
     std::function<void(QWidget*)> answer_;
     QTimer poll_;
     int answered_ = 0;
+};
+
+// While it lives: once ms have passed, ends every wait of the game as
+// quitting does. A test that checks that a wait returns at once, or that
+// only an event ends it, lets it run without end under a guard, and checks
+// that the guard did not have to end it (Fired).
+class HangGuard : public QObject {
+public:
+    explicit HangGuard(int ms = kHangMs);
+    bool Fired() const { return fired_; }
+
+private:
+    QTimer timer_;
+    bool fired_ = false;
 };
 
 // Clicks the control named name in window as a user would, at its centre.

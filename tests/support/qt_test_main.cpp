@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 #include "platform/MediaSetup.h"
+#include "support/ProgramState.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -23,6 +24,13 @@ public:
         return handler ? handler(error) : true;
     }
 };
+
+// Every test case starts from the program's start state, before its fixture
+// is made: a test program run directly, in any order, runs each case as
+// CTest does, in a process of its own.
+class StartStateBeforeEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { testsupport::ResetProgramStateForTests(); }
+};
 } // namespace
 
 int main(int argc, char** argv)
@@ -44,7 +52,13 @@ int main(int argc, char** argv)
         }
     }
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (CTest's discovery) needs no application: it stays
+    // quick also in the sanitizer build on a loaded machine.
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new StartStateBeforeEachTest);
     PrepareMediaEnvironment();
     TestApplication app(argc, argv);
+    testsupport::RememberStartEnvironmentForTests();
     return RUN_ALL_TESTS();
 }

@@ -12,6 +12,7 @@
 #include "support/LocalServer.h"
 #include "support/UpdateAppFolder.h"
 #include "update/CurlEasy.h"
+#include "update/UpdateTestState.h"
 #include "update/UpdateTexts.h"
 #include "update/Updater.h"
 #include "update/WEventLog.h"
@@ -95,9 +96,9 @@ protected:
     }
 
     // Runs the event loop until done() holds, at most ms milliseconds.
-    static bool WaitFor(const std::function<bool()>& done, int ms = 10000)
+    static bool WaitFor(const std::function<bool()>& done, int ms = testsupport::kHangMs)
     {
-        return QTest::qWaitFor(done, ms);
+        return testsupport::WaitFor(done, ms);
     }
 
     // The event-log window's rows.

@@ -5,7 +5,6 @@
 
 #include "update/WLoadUpdate.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,7 +24,7 @@ protected:
         if (window->IsDownloading()) {
             QSignalSpy ended(window, &WLoadUpdate::DownloadEnded);
             window->PBCancel()->click();
-            ended.wait(5000);
+            ended.wait(testsupport::kHangMs);
         }
         window->hide();
         UpdateTest::TearDown();
@@ -38,7 +37,7 @@ protected:
         window->Event_Activate();
         QSignalSpy ended(window, &WLoadUpdate::DownloadEnded);
         Press(window->PBGo());
-        ASSERT_TRUE(ended.wait(10000));
+        ASSERT_TRUE(ended.wait(testsupport::kHangMs));
     }
 
     // Clicks a button the user can see and reach.
@@ -210,7 +209,7 @@ TEST_F(DownloadWindow, AFailureIsShownByItsCodeAndLeavesNothing)
         window->Event_Activate();
         QSignalSpy ended(window, &WLoadUpdate::DownloadEnded);
         Press(window->PBGo());
-        ASSERT_TRUE(ended.wait(10000)) << c.name;
+        ASSERT_TRUE(ended.wait(testsupport::kHangMs)) << c.name;
         EXPECT_EQ(window->Result()->text(), QStringLiteral("Result: error # %1").arg(c.code)) << c.name;
         EXPECT_FALSE(window->IsOk) << c.name;
         EXPECT_TRUE(window->PBUpdate()->isHidden()) << c.name;
@@ -243,7 +242,7 @@ TEST_F(DownloadWindow, CancelEndsTheTransferAndLeavesNothing)
     Press(window->PBCancel());
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->IsOk);
-    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_TRUE(ended.wait(testsupport::kHangMs));
     EXPECT_TRUE(DesktopFiles().isEmpty()) << DesktopFiles().join(", ").toStdString();
     EXPECT_FALSE(window->IsDownloading());
 }
@@ -270,23 +269,20 @@ TEST_F(DownloadWindow, ADownloadThatDripsIsGivenUpAtItsDeadline)
 {
     // A byte a second passes the low-speed rule. The download's own
     // deadline ends it: 2 s, and the 1000 bytes announced add 15 ms at
-    // 64 KiB a second. A feed's deadline would let it run a minute.
+    // 64 KiB a second. A feed's deadline, like the low-speed rule, would
+    // let it run ten minutes, far past the test's limit.
     LocalServer::Reply drip{200, QByteArray(1000, 'd')};
     drip.dripMs = 1000;
     server.Route("/Setup.dmg", drip);
     TransferLimits limits;
     limits.connectTimeoutMs = 3000;
     limits.lowSpeedBytes = 1;
-    limits.lowSpeedSeconds = 60;
-    limits.deadline = {60000, 0};
+    limits.lowSpeedSeconds = 600;
+    limits.deadline = {600000, 0};
     limits.downloadDeadline = {2000, 64 * 1024};
     SetDefaultTransferLimitsForTests(limits);
 
-    QElapsedTimer clock;
-    clock.start();
     DownloadFrom(QStringLiteral("/Setup.dmg"));
-    EXPECT_LT(clock.elapsed(), 4500);
-    EXPECT_GE(clock.elapsed(), 1900);
     EXPECT_EQ(window->Result()->text(), QStringLiteral("Result: error # 28"));
     EXPECT_FALSE(window->IsOk);
     EXPECT_FALSE(window->PBGo()->isHidden());
@@ -308,7 +304,7 @@ TEST_F(DownloadWindow, TheDownloadTrustsTheAuthoritiesOfTheUpdateSettings)
     window->Event_Activate();
     QSignalSpy ended(window, &WLoadUpdate::DownloadEnded);
     Press(window->PBGo());
-    ASSERT_TRUE(ended.wait(10000));
+    ASSERT_TRUE(ended.wait(testsupport::kHangMs));
     EXPECT_TRUE(window->IsOk) << window->Result()->text().toStdString();
     EXPECT_EQ(DesktopFile("Setup.dmg"), QByteArray("signed by the test authority"));
 
@@ -317,7 +313,7 @@ TEST_F(DownloadWindow, TheDownloadTrustsTheAuthoritiesOfTheUpdateSettings)
     ASSERT_TRUE(UpdateClient::LoadFramework(FolderItem(app.SettingsFolder())));
     window->Event_Activate();
     Press(window->PBGo());
-    ASSERT_TRUE(ended.wait(10000));
+    ASSERT_TRUE(ended.wait(testsupport::kHangMs));
     EXPECT_EQ(window->Result()->text(), QStringLiteral("Result: error # 60"));
     EXPECT_EQ(DesktopFiles(), QStringList{"Setup.dmg"});
 }

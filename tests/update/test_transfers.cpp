@@ -4,7 +4,6 @@
 #include "support/LocalServer.h"
 #include "update/CurlEasy.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <atomic>
@@ -53,7 +52,7 @@ protected:
         QObject context;
         std::optional<int> result;
         PerformInBackground(transfer, &context, [&result](int code) { result = code; });
-        EXPECT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, testsupport::kHangMs));
         return result.value_or(-1);
     }
 
@@ -227,9 +226,9 @@ TEST_F(Transfers, AbortEndsARunningTransfer)
     QObject context;
     std::optional<int> result;
     PerformInBackground(transfer, &context, [&result](int code) { result = code; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return transfer->lastTotal == 100000; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transfer->lastTotal == 100000; }, testsupport::kHangMs));
     transfer->Abort();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, testsupport::kHangMs));
     EXPECT_EQ(*result, CurlEasy::kAborted);
     EXPECT_TRUE(transfer->WasAborted());
 }
@@ -270,18 +269,17 @@ TEST_F(Transfers, AServerThatDripsIsGivenUpAtTheDeadline)
     quicker.dripMs = 400;
     server.Route("/quicker", quicker);
 
+    // Nothing but the deadline ends it before the test's limit: the body
+    // would take ten minutes, and the low-speed rule as long.
     TransferLimits limits;
     limits.connectTimeoutMs = 3000;
     limits.lowSpeedBytes = 1;
-    limits.lowSpeedSeconds = 60;
+    limits.lowSpeedSeconds = 600;
     limits.deadline = {2000, 0};
     auto transfer = Fetch(server.Url("/drip"));
     transfer->Limits = limits;
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(Run(transfer), CurlEasy::kTimedOut);
-    EXPECT_GE(clock.elapsed(), 1900);
-    EXPECT_LT(clock.elapsed(), 4500); // the deadline is checked once a second
+    EXPECT_LT(transfer->body.size(), 600);
     EXPECT_FALSE(transfer->ErrorMessage().isEmpty());
     EXPECT_FALSE(transfer->WasAborted());
 

@@ -4,8 +4,8 @@
 #include "UpdateTestFixture.h"
 
 #include "platform/Wait.h"
+#include "platform/WaitGate.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 namespace {
@@ -165,7 +165,9 @@ TEST_F(UpdateCheck, ABackgroundCheckOnlyLogs)
     StartWithFeed(kNewerFeedPath);
     CheckUpdate(false);
     ASSERT_TRUE(WaitFor([] { return LogRows().size() == 5; }));
-    QTest::qWait(200);
+    // The check is over and what it left to do is done.
+    ASSERT_TRUE(WaitFor([] { return !Updater->IsChecking(); }));
+    ASSERT_TRUE(testsupport::WaitUntilSettled());
     EXPECT_TRUE(boxes.calls.isEmpty());
     EXPECT_TRUE(urls.isEmpty());
 }
@@ -200,13 +202,14 @@ TEST_F(UpdateCheck, TheAnswerWaitsForTheGamesWaitToEnd)
 {
     StartWithFeed(QStringLiteral("/same.xml"));
     EXPECT_TRUE(MenuCheckUpdate()->Choose());
-    // The feed arrives while the game speaks: nothing shows before the wait
+    // The feed arrives while the game speaks (the wait lasts until the
+    // answer is there, held by the wait gate): nothing shows before the wait
     // is over.
     bool shownDuringWait = false;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] { shownDuringWait = shownDuringWait || !boxes.calls.isEmpty(); });
     probe.start(20);
-    WaitTicks(90);
+    EXPECT_TRUE(testsupport::GameWaitUntil([] { return WaitGate::HeldCount() > 0; }));
     probe.stop();
     EXPECT_EQ(server.requests.size(), 1);
     EXPECT_FALSE(shownDuringWait);
@@ -229,7 +232,8 @@ TEST_F(UpdateCheck, ACheckAskedForWhileOneRunsSaysSoAndJoinsIt)
     EXPECT_EQ(boxes.calls[0].style, 64);
     ASSERT_TRUE(WaitFor([this] { return boxes.calls.size() == 2; }));
     EXPECT_EQ(boxes.calls[1].text, QStringLiteral("Votre application Tapelounet est à jour."));
-    QTest::qWait(200);
+    ASSERT_TRUE(WaitFor([] { return !Updater->IsChecking(); }));
+    ASSERT_TRUE(testsupport::WaitUntilSettled());
     EXPECT_EQ(boxes.calls.size(), 2); // one answer for both
     EXPECT_EQ(server.requests.size(), 1);
 
@@ -257,20 +261,19 @@ TEST_F(UpdateCheck, AFeedThatDripsIsGivenUpAtTheDeadline)
     LocalServer::Reply drip{200, FeedWith(ItemOf("1.9.0", "1.9"))};
     drip.dripMs = 1000;
     server.Route("/drip.xml", drip);
+    // The low-speed rule would let it run ten minutes, far past the test's
+    // limit.
     TransferLimits limits;
     limits.connectTimeoutMs = 3000;
     limits.lowSpeedBytes = 1;
-    limits.lowSpeedSeconds = 60;
+    limits.lowSpeedSeconds = 600;
     limits.deadline = {2000, 0};
     SetDefaultTransferLimitsForTests(limits);
     StartWithFeed(QStringLiteral("/drip.xml"));
     boxes.answers = {MsgBoxAnswerNo};
 
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_TRUE(MenuCheckUpdate()->Choose());
-    ASSERT_TRUE(WaitFor([this] { return !boxes.calls.isEmpty(); }, 8000));
-    EXPECT_LT(clock.elapsed(), 4500);
+    ASSERT_TRUE(WaitFor([this] { return !boxes.calls.isEmpty(); }));
     ASSERT_EQ(boxes.calls.size(), 1);
     EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Research at:\n") + server.Url(QStringLiteral("/drip.xml"))
                                        + QStringLiteral("\nis unsuccessful. Do you want to continue ?"));

@@ -35,7 +35,7 @@ protected:
         dialog->WebAdress = server.Url(path);
         QSignalSpy ended(dialog, &UpdateDlg::DescriptionEnded);
         dialog->Event_Activate();
-        ASSERT_TRUE(ended.wait(10000));
+        ASSERT_TRUE(ended.wait(testsupport::kHangMs));
     }
 
     QString DescriptionFile(const QString& name) const { return desktop + QStringLiteral("/") + name; }

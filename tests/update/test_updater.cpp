@@ -117,7 +117,9 @@ TEST_F(UpdaterStart, ALoadedClientShowsTheCommandAndChecksAtStartWhenAsked)
             ASSERT_TRUE(WaitFor([&] { return !boxes.calls.isEmpty(); }));
             EXPECT_EQ(server.requests, QStringList{"/feed.xml"});
         } else {
-            QTest::qWait(300);
+            // No check started: nothing will ask the server.
+            EXPECT_FALSE(Updater->IsChecking());
+            ASSERT_TRUE(testsupport::WaitUntilSettled());
             EXPECT_TRUE(server.requests.isEmpty());
         }
     }
@@ -127,7 +129,8 @@ TEST_F(UpdaterStart, ALoadedClientShowsTheCommandAndChecksAtStartWhenAsked)
     EXPECT_TRUE(MenuCheckUpdate()->Choose());
     ASSERT_EQ(boxes.calls.size(), 1);
     EXPECT_EQ(boxes.calls[0].text, kNotConnected);
-    QTest::qWait(300);
+    EXPECT_FALSE(Updater->IsChecking());
+    ASSERT_TRUE(testsupport::WaitUntilSettled());
     EXPECT_TRUE(server.requests.isEmpty());
 }
 
