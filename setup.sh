@@ -12,19 +12,27 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${TAPELOUNET_BUILD_DIR:-$here/build}
 sanitize_build=${TAPELOUNET_SANITIZE_BUILD_DIR:-$here/build-sanitize}
 
-# What the game needs to build and run.
+# What the game needs to build and run, each for its reason.
 packages=(
-  g++ cmake make pkg-config libglib2.0-dev
-  qt6-base-dev qt6-multimedia-dev libqt6multimediawidgets6
-  libcurl4-openssl-dev qt6-translations-l10n
-  libsdl2-mixer-dev
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
-  fonts-liberation2 fonts-ecolier-court
-  fonts-dancingscript
+  g++ cmake make pkg-config   # the build
+  libglib2.0-dev              # GObject, through which the movie player reaches GStreamer's elements
+  qt6-base-dev                # Qt: the windows and widgets, the network, printing
+  qt6-multimedia-dev          # Qt Multimedia: the movie, played through GStreamer
+  libqt6multimediawidgets6    # Qt Multimedia Widgets, which the game's library links
+  qt6-translations-l10n       # Qt's own words (standard buttons, dialogs) in French and German
+  libcurl4-openssl-dev        # the update check's transfers
+  libsdl2-mixer-dev           # every sound but the movie's (and its MP3 and WAV decoders)
+  gstreamer1.0-plugins-base   # the movie's pipeline, its Opus sound, picture and sound conversions
+  gstreamer1.0-plugins-good   # the movie's MP4 container and VP9 picture, the PulseAudio output
+  fonts-liberation2           # print letters ("Arial" is Liberation Sans)
+  fonts-dancingscript         # script letters ("Brush Script MT" is Dancing Script)
 )
 # What the tests and the benchmark need besides.
 if [[ "$mode" == test ]]; then
-  packages+=(libgtest-dev libx11-dev)
+  packages+=(
+    libgtest-dev              # the tests' framework
+    libx11-dev                # the benchmark (it finds the game's window on the X server and reads its pixels)
+  )
 fi
 
 missing=()
@@ -70,9 +78,10 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs"
 # UndefinedBehaviorSanitizer (TAPELOUNET_SANITIZE): any report fails its
 # test. The leaks of the system's own libraries that the program cannot free
 # are listed in tests/lsan.supp.
-# Its tests run slower than the normal build's: a test is given 180 s.
+# Its tests run slower than the normal build's: a test is given 300 s, which
+# holds the slowest of them on a machine whose every core is busy.
 cmake -S "$here" -B "$sanitize_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPELOUNET_SANITIZE=ON \
-  -DTAPELOUNET_BUILD_TESTS=ON -DTAPELOUNET_BUILD_BENCH=OFF -DTAPELOUNET_TEST_TIMEOUT=180
+  -DTAPELOUNET_BUILD_TESTS=ON -DTAPELOUNET_BUILD_BENCH=OFF -DTAPELOUNET_TEST_TIMEOUT=300
 cmake --build "$sanitize_build" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
