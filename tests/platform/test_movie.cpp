@@ -190,10 +190,12 @@ protected:
     }
     void TearDown() override { ResetQuittingForTests(); }
 
-    // Waits until the player has moved past ms into the movie.
+    // Waits until the player has moved past ms into the movie; false when
+    // it stops playing first (its end, a playback error) or hangs.
     bool WaitForPosition(qint64 ms)
     {
-        return testsupport::WaitFor([&] { return player_.Position() > ms; });
+        testsupport::WaitFor([&] { return player_.Position() > ms || !player_.IsPlaying(); });
+        return player_.Position() > ms;
     }
 
     // The movie has played no further than the time since it was asked to
