@@ -201,7 +201,10 @@ protected:
         main.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
         field->setFocus();
-        // The pointer away from every button.
+        // The pointer away from every button: a move there, also when the
+        // window of a test before left the pointer at that very place (Qt
+        // drops a move to where the pointer already is).
+        MoveTo(kNowhere + QPoint(1, 1));
         MoveTo(kNowhere);
         QCoreApplication::processEvents();
         log.clear();

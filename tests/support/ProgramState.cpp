@@ -9,6 +9,8 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QTest>
 #include <QWidget>
 
@@ -19,31 +21,28 @@
 namespace testsupport {
 
 namespace {
-constexpr QPoint kPointerNowhere{-10000, -10000};
-
 std::map<Layer, void (*)()>& Resets()
 {
     static std::map<Layer, void (*)()> resets;
     return resets;
 }
 
-// The mouse as when a process starts: no button held (a test that pressed
-// without letting go would leave it held for the next one) and the pointer
-// over no window, so that the next test's first move is a move (Qt drops a
-// move to where the pointer already is) and its window gets the enter.
-void ReleaseThePointer()
+// No mouse button held, as when a process starts: a test that pressed
+// without letting go would leave it held for the next one. The release goes
+// to a window of the last test that is still there (with none, no widget
+// can take the press any more).
+void ReleaseMouseButtons()
 {
     QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval; // no double click across tests
-    const QPointF nowhere(kPointerNowhere);
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    QWindow* window = windows.isEmpty() ? nullptr : windows.first();
     for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
         if (!QTestPrivate::qtestMouseButtons.testFlag(button))
             continue;
+        if (window)
+            QTest::mouseRelease(window, button);
         QTestPrivate::qtestMouseButtons.setFlag(button, false);
-        qt_handleMouseEvent(nullptr, nowhere, nowhere, QTestPrivate::qtestMouseButtons, button,
-                            QEvent::MouseButtonRelease, Qt::NoModifier, ++QTest::lastMouseTimestamp);
     }
-    qt_handleMouseEvent(nullptr, nowhere, nowhere, Qt::NoButton, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier,
-                        ++QTest::lastMouseTimestamp);
 }
 
 // What a failed test left open: a popup menu, a modal window that its code
@@ -104,7 +103,6 @@ void RestoreEnvironment()
 void ResetPlatformModules()
 {
     RestoreEnvironment();
-    ReleaseThePointer();
     WaitGate::ResetForTests();
     ResetQuittingForTests();
     SetQuitCommand({});
@@ -131,6 +129,7 @@ void RememberStartEnvironmentForTests()
 
 void ResetProgramStateForTests()
 {
+    ReleaseMouseButtons();
     CloseWhatWasLeftOpen();
     DeliverWhatWasPosted();
     const auto& resets = Resets();
