@@ -493,6 +493,12 @@ double SoundEngine::DecodedLengthMs(const QString& path)
     return ms;
 }
 
+std::function<void(const QString&)>& SoundEngine::UndecodableFileHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
 void SoundEngine::SetObserver(Observer observer)
 {
     auto shared = observer ? std::make_shared<Observer>(std::move(observer)) : nullptr;
@@ -593,6 +599,7 @@ void SoundEngine::Play(Sound& sound, bool looping)
     what.pending = true;
     const QByteArray file = QFile::encodeName(sound.path_);
     bool started = false;
+    bool decodes = true;
     if (v == kMusicVoice) {
         // Streamed from its file: the music is long, and only one plays.
         if (m.streamPath != sound.path_) {
@@ -604,6 +611,7 @@ void SoundEngine::Play(Sound& sound, bool looping)
             m.stream = source ? Mix_LoadMUS_RW(source, 1) : nullptr;
             m.streamPath = sound.path_;
         }
+        decodes = m.stream != nullptr;
         if (m.stream) {
             what.active = true;
             {
@@ -618,7 +626,9 @@ void SoundEngine::Play(Sound& sound, bool looping)
             }
         }
     } else {
-        if (Mix_Chunk* chunk = Decode(sound.path_)) {
+        Mix_Chunk* chunk = Decode(sound.path_);
+        decodes = chunk != nullptr;
+        if (chunk) {
             const int channel = ChannelOf(v);
             what.lengthFrames = chunk->alen / m.bytesPerFrame;
             what.active = true;
@@ -640,6 +650,8 @@ void SoundEngine::Play(Sound& sound, bool looping)
         if (!told.contains(sound.path_)) {
             told.insert(sound.path_, true);
             qCWarning(lcSound, "Cannot play %s: %s", qPrintable(sound.path_), SDL_GetError());
+            if (!decodes && UndecodableFileHook())
+                UndecodableFileHook()(sound.path_);
         }
         GiveBackExtraVoices();
         return;

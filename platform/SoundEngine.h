@@ -120,6 +120,11 @@ public:
     using Observer = std::function<void(const SoundEvent&)>;
     void SetObserver(Observer observer);
 
+    // Told, on the main thread, the path of a file that a play found does not
+    // decode (damaged past what opening it looked at), once per file. Such a
+    // sound ends at once. Empty: nobody is told.
+    static std::function<void(const QString& path)>& UndecodableFileHook();
+
     // What the mixer's own thread reads (defined in SoundEngine.cpp).
     struct Mixer;
 

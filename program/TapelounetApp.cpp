@@ -11,6 +11,7 @@
 #include "platform/Menu.h"
 #include "platform/MsgBox.h"
 #include "platform/Numbers.h"
+#include "platform/Picture.h"
 #include "platform/Services.h"
 #include "platform/SoundEngine.h"
 #include "platform/Wait.h"
@@ -186,6 +187,9 @@ void InstallWindowHooks()
     DamagedFilesToSay().clear();
     DamagedFilesSaidAtOnce() = false;
     DamagedResourceHook() = TellDamagedFile;
+    // So is a file that opened and fails when it is first used.
+    Picture::DecodeFailureHook() = ReportDamagedResourceAt;
+    SoundEngine::UndecodableFileHook() = ReportDamagedResourceAt;
 }
 
 void StartUp()
