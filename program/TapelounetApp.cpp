@@ -27,7 +27,9 @@
 #include "update/UpdateTexts.h"
 #include "update/Updater.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -37,6 +39,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -88,14 +91,37 @@ bool& DamagedFilesSaidAtOnce()
     return atOnce;
 }
 
+// How many file names the message can list and still fit on the screen
+// with its details opened, counted in lines of its text. The box is placed
+// at the middle of the screen for its folded height and grows downwards when
+// its details open (by about 8 lines), so twice that is kept below it; and
+// its five other lines (its first one may wrap), its margins and buttons
+// (about 6 lines) and a title bar (2 lines).
+int DamagedFileLinesThatFit()
+{
+    constexpr int kLinesKept = 5 + 6 + 2 * 8 + 2;
+    const int lineHeight = std::max(QFontMetrics(QApplication::font()).lineSpacing(), 1);
+    return std::max(AvailableArea().height() / lineHeight - kLinesKept, 1);
+}
+
+// The files found damaged, in one message: as many names as fit on the
+// screen, then how many more there are, whose names are in the message's
+// details.
 void SayDamagedFiles()
 {
     if (DamagedFilesToSay().isEmpty())
         return;
     const QStringList files = std::exchange(DamagedFilesToSay(), {});
-    MsgBox(DamagedResourcesText + EndOfLine + files.join(EndOfLine) + EndOfLine + InFolderText + EndOfLine
-               + ResourcesFolderPath(),
-           MsgBoxCautionIcon, WarningText + QStringLiteral(" !"));
+    const int fit = DamagedFileLinesThatFit();
+    // A last line that says "one more" would take the place of that name.
+    const qsizetype shown = files.size() <= fit ? files.size() : fit - 1;
+    QStringList lines{DamagedResourcesText};
+    lines << files.mid(0, shown);
+    if (shown < files.size())
+        lines << MoreDamagedFilesText.arg(files.size() - shown);
+    lines << InFolderText << ResourcesFolderPath();
+    MsgBox(lines.join(EndOfLine), MsgBoxCautionIcon, WarningText + QStringLiteral(" !"),
+           files.mid(shown).join(EndOfLine));
 }
 
 void TellDamagedFile(const QString& fileName)
