@@ -258,10 +258,26 @@ void MW::Reward()
 
 void MW::AutreImage()
 {
-    const qint32 key = AuHazard->InRange(1, RewardPictures->Count() - 1);
-    const Picture picture = RewardPictures->Value(key);
-    if (picture.IsNull() || picture.Height() <= 0)
-        throw NilObjectException(QStringLiteral("No reward picture under this key"));
+    // A key from 1 to the last: key 0 is the picture that the layout draws.
+    const qint32 last = RewardPictures->Count() - 1;
+    if (last < 1)
+        return;
+    const qint32 drawn = AuHazard->InRange(1, last);
+    // A damaged installation may have lost the picture drawn (it was named
+    // at start, or is named when its pixels do not decode): the next one that
+    // is there is shown instead. With none left the area keeps what it shows,
+    // and the reward goes on without a new picture.
+    // The pixels are read for this drawing alone: the full-size picture is
+    // not kept once the canvas has it at its own size.
+    Picture picture;
+    QImage pixels;
+    for (qint32 i = 0; i < last && pixels.isNull(); ++i) {
+        picture = RewardPictures->Value(1 + (drawn - 1 + i) % last);
+        if (!picture.IsNull() && picture.Height() > 0)
+            pixels = picture.Image();
+    }
+    if (pixels.isNull())
+        return;
     const int height = CanvasFirstimage->height();
     const int width = std::max(int(height * (double(picture.Width()) / picture.Height())), 0);
     const int left = CentredLeft(LabelWelcome->x(), PlayWidth(), width);
@@ -271,9 +287,7 @@ void MW::AutreImage()
     {
         QPainter g(&backdrop);
         g.setRenderHint(QPainter::SmoothPixmapTransform);
-        // Drawn from pixels read for this once: the full-size picture is
-        // not kept once the canvas has it at its own size.
-        g.drawImage(QRect(0, 0, width, height), picture.Image());
+        g.drawImage(QRect(0, 0, width, height), pixels);
     }
     CanvasFirstimage->SetBackdrop(backdrop);
 }
