@@ -259,14 +259,21 @@ protected:
     }
 };
 
-class DamagedInstallationTest : public DamagedInstallation, public ::testing::WithParamInterface<Case> {};
+class DamagedInstallationTest : public DamagedInstallation, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        // Damaged before anything looks for it, the main window included.
+        Spoil(QString::fromUtf8(std::get<0>(GetParam()).name), std::get<1>(GetParam()));
+        DamagedInstallation::SetUp();
+    }
+};
 
 TEST_P(DamagedInstallationTest, AWholeGamePlaysAndTheFileIsNamedOnceAtStart)
 {
     const auto& [file, damage] = GetParam();
     const QString name = QString::fromUtf8(file.name);
     SCOPED_TRACE(file.role);
-    Spoil(name, damage);
     // Each damage in another language: the message is in the one in force.
     SetAutoLangageForTests(QString::number(int(damage) % 3));
 
