@@ -103,11 +103,12 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info)
 }
 
 // The game's folder with short sounds and the movie, a 1440 x 900 screen,
-// the movie allowed, and the windows that a child closes closed: the reward
-// window by its button, any other by cancelling it.
+// and the windows that a child closes closed: the reward window by its
+// button, any other by cancelling it.
 class DamagedInstallation : public ProgramTest {
 protected:
     testsupport::GameFolder game{10, true};
+    bool movieAllowed = false;
     // What the picture area showed at each reward window.
     QList<QImage> pictureAtReward;
     testsupport::ModalAnswerer answer{[this](QWidget* modal) {
@@ -127,13 +128,26 @@ protected:
         ToTheStartScreen();
         MWInstance()->setWindowFlag(Qt::FramelessWindowHint);
         SetAvailableScreenAreaForTests(QRect(0, 23, 1440, 877));
-        SetSystemNameForTests(QStringLiteral("Debian GNU/Linux 12 (bookworm)")); // the movie allowed
+        // The demonstration movie only where it is the file damaged (the
+        // system's name decides): played at the end of every game, its
+        // player's threads left the leak checker of the sanitizer build
+        // crashing now and then as the test process ended ("Tracer caught
+        // signal 11", reading a thread's dynamic TLS). The end of a game with
+        // the movie is the game tests' matter.
+        SetSystemNameForTests(movieAllowed ? QStringLiteral("Debian GNU/Linux 12 (bookworm)")
+                                           : QStringLiteral("Windows XP"));
         testsupport::UnhandledExceptionCount() = 0;
     }
 
     void TearDown() override
     {
-        MWInstance()->MoviePlayer1->Stop();
+        // The movie of the end of the game stopped once it plays, and its
+        // pipeline gone: none of its threads is left starting or ending
+        // when the test ends.
+        MoviePlayer* movie = MWInstance()->MoviePlayer1;
+        EXPECT_TRUE(QTest::qWaitFor([movie] { return !movie->IsPlaying() || movie->Position() > 0; }, 30000));
+        movie->Stop();
+        EXPECT_TRUE(QTest::qWaitFor([movie] { return !movie->HasPipeline(); }, 30000));
         SetOpeningSequenceForTests({});
         ProgramTest::TearDown();
     }
@@ -264,7 +278,9 @@ protected:
     void SetUp() override
     {
         // Damaged before anything looks for it, the main window included.
-        Spoil(QString::fromUtf8(std::get<0>(GetParam()).name), std::get<1>(GetParam()));
+        const QString name = QString::fromUtf8(std::get<0>(GetParam()).name);
+        Spoil(name, std::get<1>(GetParam()));
+        movieAllowed = name == kDemoMovieFileName;
         DamagedInstallation::SetUp();
     }
 };
