@@ -19,6 +19,7 @@
 #include "platform/Movie.h"
 #include "platform/Services.h"
 #include "platform/Wait.h"
+#include "platform/WaitGate.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -194,7 +195,10 @@ void MW::TFInput_TextChange()
     }
 
     // A wrong key: shown at the end of the field, spoken, then taken away.
+    // It is answered once: the keys the child typed ahead after it count as
+    // typed during the answer, and are thrown away like those.
     TFCanChange = false;
+    WaitGate::DropHeldKeys();
     LockedText = held;
     SetField(TFInput, held + CharacterOf(key.typed));
     ShowError(CharacterOf(key.typed));
