@@ -2,9 +2,23 @@
 
 #include "platform/TextFit.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+
+namespace {
+// A label's text keeps this far from its edges: a letter that touches the
+// edge reads as cut.
+constexpr int kClear = 3;
+
+// Where a label centres a line of font vertically in rect: its baseline.
+qreal CentredBaseline(const QFont& font, const QRectF& rect)
+{
+    const QFontMetricsF metrics(font);
+    return rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
+}
+} // namespace
 
 Label::Label(QWidget* parent)
     : QLabel(parent)
@@ -56,14 +70,22 @@ void Label::paintEvent(QPaintEvent* event)
         QLabel::paintEvent(event);
         return;
     }
-    const int size = FittingPixelSize(font(), fitText_.isEmpty() ? text : fitText_, contents.width());
-    if (size == font().pixelSize()) {
+    const QString& fit = fitText_.isEmpty() ? text : fitText_;
+    const QRect room = contents.adjusted(kClear, kClear, -kClear, -kClear);
+    const int size = FittingPixelSize(font(), fit, room.size());
+    QFont drawn = font();
+    drawn.setPixelSize(size);
+    // Centred as the label centres its line, then moved so that the ink of
+    // the whole text stays inside (a script face's loops reach below its
+    // line).
+    const int shift = InkShift(MeasureLineInk(drawn, size, fit), CentredBaseline(drawn, contents), room.top(),
+                               room.bottom());
+    if (size == font().pixelSize() && shift == 0) {
         QLabel::paintEvent(event);
         return;
     }
-    QFont smaller = font();
-    smaller.setPixelSize(size);
     QPainter painter(this);
-    painter.setFont(smaller);
-    style()->drawItemText(&painter, contents, int(alignment()), palette(), isEnabled(), text, foregroundRole());
+    painter.setFont(drawn);
+    style()->drawItemText(&painter, contents.translated(0, shift), int(alignment()), palette(), isEnabled(), text,
+                          foregroundRole());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The framework's label: a line of text that hands its MouseEnter, MouseExit
 // and MouseDown events to the handlers its owner sets (most labels have
-// none), and may draw a text too wide for it smaller.
+// none), and may draw a text that would not show whole smaller.
 
 #include <QLabel>
 #include <functional>
@@ -15,8 +15,10 @@ public:
     std::function<void()> MouseExit;
     std::function<bool(int x, int y)> MouseDown;
 
-    // A text wider than the label is drawn smaller, so that it is read
-    // whole (platform/TextFit.h); the label's font keeps its size.
+    // A text that would not show whole in the label, too wide for it or
+    // with letters reaching beyond its top or bottom, is drawn smaller and
+    // moved up or down, so that all of its ink shows (platform/TextFit.h);
+    // the label's font keeps its size.
     void SetShrinkToFit(bool shrink);
     // The text whose size is drawn, when it is not the label's own: a text
     // shown a character at a time keeps the size of the whole. Empty: the
@@ -34,3 +36,4 @@ private:
     bool shrinkToFit_ = false;
     QString fitText_;
 };
+

@@ -1,12 +1,14 @@
 // The two letter styles as the child sees them: every character of the game
-// in a real bold face, no letter cut in the input field, letters that keep
-// their holes at the end message's size, and an expected script letter that
-// looks as big as a print one.
+// in a real bold face, no letter cut in the phrase's label or in the input
+// field on any common screen, letters that keep their holes at the end
+// message's size, and an expected script letter that looks as big as a print
+// one.
 
 #include "GameTestFixture.h"
 
 #include "content/PhraseTable.h"
 #include "game/GameFonts.h"
+#include "game/WChoseDifficulty.h"
 #include "platform/Controls.h"
 
 #include <QFontDatabase>
@@ -15,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QRect>
 #include <QRawFont>
 
@@ -39,14 +42,23 @@ QStringList GameTexts()
 QRect InkBounds(const QImage& image)
 {
     constexpr int kEdge = 2;
-    QRect bounds;
-    for (int y = kEdge; y < image.height() - kEdge; ++y) {
-        for (int x = kEdge; x < image.width() - kEdge; ++x) {
-            if (qGray(image.pixel(x, y)) < 128)
-                bounds |= QRect(x, y, 1, 1);
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    int left = pixels.width();
+    int right = -1;
+    int top = -1;
+    int bottom = -1;
+    for (int y = kEdge; y < pixels.height() - kEdge; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = kEdge; x < pixels.width() - kEdge; ++x) {
+            if (qGray(line[x]) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
         }
     }
-    return bounds;
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 // How tall the text of an image is.
@@ -113,6 +125,43 @@ int Holes(const QImage& image)
         }
     }
     return holes;
+}
+
+// The letter style chosen in the difficulty window, as the child chooses it
+// (the large print or script A, then OK).
+void ChooseLetterStyle(MW* window, const QString& family)
+{
+    testsupport::ModalAnswerer choose([&](QWidget* modal) {
+        auto* w = qobject_cast<WChoseDifficulty*>(modal);
+        if (!w)
+            return;
+        if (family == kScriptFont)
+            w->Labelcalli_MouseDown(0, 0);
+        else
+            w->Labelimp_MouseDown(0, 0);
+        w->PBOk->click();
+    });
+    window->ShowPrefs();
+}
+
+// Where a text control's ink is, when all of it is seen: inside, clear of
+// its edges (InkBounds finds a cut text's ink on the first or last row or
+// column it looks at). An empty string when it is.
+std::string InkOutside(QWidget* control)
+{
+    const QRect ink = InkBounds(control->grab().toImage());
+    if (ink.isEmpty())
+        return "no ink";
+    if (ink.top() > 2 && ink.left() > 2 && ink.bottom() < control->height() - 3 && ink.right() < control->width() - 3)
+        return {};
+    return QStringLiteral("ink %1,%2 to %3,%4 in %5x%6")
+        .arg(ink.left())
+        .arg(ink.top())
+        .arg(ink.right())
+        .arg(ink.bottom())
+        .arg(control->width())
+        .arg(control->height())
+        .toStdString();
 }
 
 } // namespace
@@ -264,3 +313,53 @@ TEST_F(GameTest, ALongPhraseIsReadWholeOnASmallScreen)
         window->TFInput->clear();
     }
 }
+
+// Every phrase, in both letter styles, on the screens most met: the phrase's
+// label and the input field typed to its end show every glyph whole, the
+// loops of a script g, j, p or f and the first and last letters of the
+// longest phrase included; so do the welcome in the label and the end
+// message in the field at its smaller size.
+TEST_F(GameTest, EveryPhraseShowsWholeInTheLabelAndTheFieldOnEveryScreen)
+{
+    struct Screen {
+        int width;
+        int height;
+    };
+    // The main window fills the screen's available area less its title bar.
+    const Screen screens[] = {{800, 600 - 20}, {1366, 768 - 20}, {1920, 1080 - 20}, {2560, 1440 - 20}};
+    GameTexts(); // the tables
+    Label* label = window->LabelWelcome;
+    FitLineEdit* field = window->TFInput;
+    int cut = 0;
+    const auto check = [&](QWidget* control, const QString& text, const char* style, int width) {
+        const std::string outside = InkOutside(control);
+        if (!outside.empty() && ++cut <= 12)
+            ADD_FAILURE() << width << " wide, " << style << ", " << control->objectName().toStdString() << ": "
+                          << text.toStdString() << ": " << outside;
+    };
+    for (const Screen& screen : screens) {
+        window->resize(screen.width, screen.height);
+        ASSERT_TRUE(WaitUntil([&] { return window->PlayWidth() == screen.width; }));
+        for (const auto& [family, style] : {std::pair{kPrintFont, "print"}, {kScriptFont, "script"}}) {
+            ChooseLetterStyle(window, family);
+            ASSERT_EQ(field->font().family(), family);
+            ASSERT_EQ(label->font().family(), family);
+            for (const QString& phrase : PhraseTexts) {
+                label->setText(phrase);
+                field->SetFitText(phrase);
+                field->setText(phrase);
+                check(label, phrase, style, screen.width);
+                check(field, phrase, style, screen.width);
+            }
+            label->setText(WelcomeText);
+            check(label, WelcomeText, style, screen.width);
+            field->SetFitText(QString());
+            SetTextSize(field, 32);
+            field->setText(AllDoneText);
+            check(field, AllDoneText, style, screen.width);
+            SetTextSize(field, 66);
+        }
+    }
+    EXPECT_EQ(cut, 0) << "texts cut";
+}
+
