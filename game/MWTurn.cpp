@@ -226,7 +226,12 @@ void MW::ShowError(const QString& ch)
         const int w = int(QFontMetricsF(g.font()).horizontalAdvance(ch));
         const int x = int((CanvasError->width() - w) / 2.0);
         const int y = int(CanvasError->height() / 2.0 + 15);
-        g.drawText(x, y, ch);
+        // A space typed is seen as the mark the expected-character label
+        // shows for one.
+        if (ch == QLatin1String(" "))
+            DrawBlankMark(g, g.font(), CanvasError->width() / 2.0, y);
+        else
+            g.drawText(x, y, ch);
     }
     CanvasError->Invalidate(true);
     CanvasError->setVisible(true);

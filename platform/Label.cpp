@@ -5,9 +5,13 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
+const QString kBlank = QStringLiteral(" ");
 // A label's text keeps this far from its edges: a letter that touches the
 // edge reads as cut.
 constexpr int kClear = 3;
@@ -62,10 +66,22 @@ void Label::SetFitText(const QString& text)
     update();
 }
 
+void Label::SetMarksBlank(bool marks)
+{
+    marksBlank_ = marks;
+    update();
+}
+
 void Label::paintEvent(QPaintEvent* event)
 {
     const QString text = this->text();
     const QRect contents = contentsRect();
+    if (marksBlank_ && text == kBlank && pixmap().isNull()) {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        DrawBlankMark(painter, font(), contents.center().x() + 0.5, CentredBaseline(font(), contents));
+        return;
+    }
     if (!shrinkToFit_ || text.isEmpty() || !pixmap().isNull()) {
         QLabel::paintEvent(event);
         return;
@@ -88,4 +104,31 @@ void Label::paintEvent(QPaintEvent* event)
     painter.setFont(drawn);
     style()->drawItemText(&painter, contents.translated(0, shift), int(alignment()), palette(), isEnabled(), text,
                           foregroundRole());
+}
+
+void DrawBlankMark(QPainter& painter, const QFont& font, qreal centreX, qreal baselineY)
+{
+    const QFontMetricsF metrics(font);
+    const qreal size = font.pixelSize() > 0 ? font.pixelSize() : metrics.height();
+    // About the stem of a bold letter; a box wider than a letter, as the
+    // space bar is wider than a key.
+    const qreal weight = std::max(2.0, size * 0.12);
+    const qreal width = std::max(1.4 * metrics.horizontalAdvance(QLatin1Char('n')), 3 * weight);
+    const qreal height = std::max(0.6 * metrics.xHeight(), 2 * weight);
+    // The stroke's middle line: the bottom stands on the baseline.
+    const qreal left = centreX - width / 2 + weight / 2;
+    const qreal right = centreX + width / 2 - weight / 2;
+    const qreal bottom = baselineY - weight / 2;
+    QPainterPath box;
+    box.moveTo(left, bottom - height + weight / 2);
+    box.lineTo(left, bottom);
+    box.lineTo(right, bottom);
+    box.lineTo(right, bottom - height + weight / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(painter.pen().color(), weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(box);
+    painter.restore();
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The framework's label: a line of text that hands its MouseEnter, MouseExit
 // and MouseDown events to the handlers its owner sets (most labels have
-// none), and may draw a text that would not show whole smaller.
+// none), may draw a text that would not show whole smaller, and may show a
+// blank as a mark.
 
 #include <QLabel>
 #include <functional>
+
+class QPainter;
 
 class Label : public QLabel {
     Q_OBJECT
@@ -26,6 +29,10 @@ public:
     void SetFitText(const QString& text);
     const QString& FitText() const { return fitText_; }
 
+    // A text that is one blank (the space) is drawn as an open box, so that
+    // a blank asked for is seen. The text stays the blank.
+    void SetMarksBlank(bool marks);
+
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -34,6 +41,13 @@ protected:
 
 private:
     bool shrinkToFit_ = false;
+    bool marksBlank_ = false;
     QString fitText_;
 };
 
+// The open box that stands for a blank (the shape of U+2423, which neither
+// face of the game has), drawn in the painter's pen colour with the weight of
+// a bold letter of font: wider than its small n, its sides more than half as
+// high as its small x, standing on the baseline at baselineY, centred on
+// centreX.
+void DrawBlankMark(QPainter& painter, const QFont& font, qreal centreX, qreal baselineY);

@@ -1,8 +1,8 @@
 // The two letter styles as the child sees them: every character of the game
 // in a real bold face, no letter cut in the phrase's label or in the input
 // field on any common screen, letters that keep their holes at the end
-// message's size, and an expected script letter that looks as big as a print
-// one.
+// message's size, an expected script letter that looks as big as a print
+// one, and a blank to type that is seen.
 
 #include "GameTestFixture.h"
 
@@ -363,3 +363,44 @@ TEST_F(GameTest, EveryPhraseShowsWholeInTheLabelAndTheFieldOnEveryScreen)
     EXPECT_EQ(cut, 0) << "texts cut";
 }
 
+// A blank asked for is seen: the red label shows an open box for it, whole,
+// in either letter style, while the game still expects the blank (code 32)
+// and the space bar is the right key. A blank typed where a letter is asked
+// for shows the same box in the wrong-key picture.
+TEST_F(GameTest, ABlankAskedForIsSeenAsAnOpenBox)
+{
+    constexpr int kPapa = 0; // "papa est grand"
+    Difficulty = 1;
+    window->NbrPhrasesMax = 4;
+    Press(window->BBStart);
+    for (const QString& family : {kPrintFont, kScriptFont}) {
+        SCOPED_TRACE(family.toStdString());
+        ChooseLetterStyle(window, family);
+        OnlyPhrase(kPapa);
+        Press(window->Canvas1);
+        ASSERT_EQ(Phrase(), QStringLiteral("papa est grand"));
+        for (const QString ch : {"p", "a", "p", "a"})
+            Type(ch);
+        ASSERT_EQ(Asked(), QStringLiteral(" "));
+        EXPECT_EQ(window->Code, 32);
+        const QImage shown = window->LabelAskChar->grab().toImage();
+        const QRect mark = InkBounds(shown);
+        EXPECT_EQ(InkOutside(window->LabelAskChar), std::string());
+        EXPECT_GE(mark.width(), 24) << "a box as wide as a letter";
+        EXPECT_GE(mark.height(), 8);
+        EXPECT_EQ(shown.pixelColor(mark.center().x(), mark.bottom() - 3), QColor(Qt::red)) << "red, as the letters";
+        Type(" ");
+        EXPECT_EQ(window->Index, 6);
+        EXPECT_EQ(Asked(), QStringLiteral("e"));
+        EXPECT_EQ(Field(), QStringLiteral("papa "));
+    }
+
+    // The same box in the wrong-key picture.
+    window->ShowError(QStringLiteral(" "));
+    const QImage drawn = window->CanvasError->Backdrop().toImage();
+    int black = 0;
+    for (int y = 40; y < 90; ++y)
+        for (int x = 34; x < 94; ++x)
+            black += drawn.pixelColor(x, y).lightness() < 60;
+    EXPECT_GT(black, 100);
+}
