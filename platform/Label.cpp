@@ -110,11 +110,12 @@ void DrawBlankMark(QPainter& painter, const QFont& font, qreal centreX, qreal ba
 {
     const QFontMetricsF metrics(font);
     const qreal size = font.pixelSize() > 0 ? font.pixelSize() : metrics.height();
-    // About the stem of a bold letter; a box wider than a letter, as the
-    // space bar is wider than a key.
-    const qreal weight = std::max(2.0, size * 0.12);
+    // About the stem of a letter of the face, from the weight the face gives
+    // its underline (a bold print face is twice as heavy as a script one);
+    // a box wider than a letter, as the space bar is wider than a key.
+    const qreal weight = std::max(2.0, 1.3 * metrics.lineWidth());
     const qreal width = std::max(1.4 * metrics.horizontalAdvance(QLatin1Char('n')), 3 * weight);
-    const qreal height = std::max(0.6 * metrics.xHeight(), 2 * weight);
+    const qreal height = std::max({0.6 * metrics.xHeight(), 0.25 * size, 2 * weight});
     // The stroke's middle line: the bottom stands on the baseline.
     const qreal left = centreX - width / 2 + weight / 2;
     const qreal right = centreX + width / 2 - weight / 2;

@@ -46,8 +46,9 @@ private:
 };
 
 // The open box that stands for a blank (the shape of U+2423, which neither
-// face of the game has), drawn in the painter's pen colour with the weight of
-// a bold letter of font: wider than its small n, its sides more than half as
-// high as its small x, standing on the baseline at baselineY, centred on
+// face of the game has), drawn in the painter's pen colour with about the
+// weight of the strokes of font: wider than its small n, its sides more than
+// half as high as its small x (and a quarter of the size, for a script
+// face's small x), standing on the baseline at baselineY, centred on
 // centreX.
 void DrawBlankMark(QPainter& painter, const QFont& font, qreal centreX, qreal baselineY);
