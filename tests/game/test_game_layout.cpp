@@ -135,7 +135,7 @@ TEST(MainWindowLayoutRule, TheEndMovieLeavesThePlayAgainButtonUncovered)
 }
 
 // A wrong key typed on each screen: its picture, with the key, is seen whole
-// and covered by nothing.
+// and covered by nothing, and so is every other control of the game.
 TEST_F(GameTest, TheWrongKeyPictureIsSeenWholeOnEveryScreen)
 {
     window->NbrPhrasesMax = 10;
@@ -148,10 +148,13 @@ TEST_F(GameTest, TheWrongKeyPictureIsSeenWholeOnEveryScreen)
         const QString wrong = Phrase().startsWith(QLatin1Char('x')) ? QStringLiteral("z") : QStringLiteral("x");
         Type(wrong);
         ASSERT_TRUE(WaitUntil([&] { return window->TFCanChange; })); // the error spoken
-        ExpectSeenWhole(window, window->CanvasError);
-        for (const QWidget* control : {static_cast<QWidget*>(window->LabelAskChar),
-                                       static_cast<QWidget*>(window->TFInput), static_cast<QWidget*>(window->Canvas1),
-                                       static_cast<QWidget*>(window->CanvasReplay)})
+        // The picture, and everything else the child needs in a game.
+        for (const QWidget* control :
+             {static_cast<QWidget*>(window->CanvasError), static_cast<QWidget*>(window->LabelWelcome),
+              static_cast<QWidget*>(window->TFInput), static_cast<QWidget*>(window->LabelAskChar),
+              static_cast<QWidget*>(window->Canvas1), static_cast<QWidget*>(window->CanvasReplay),
+              static_cast<QWidget*>(window->CanvasFirstimage), static_cast<QWidget*>(window->CanvasQuit),
+              static_cast<QWidget*>(window->CanvasPrefs), static_cast<QWidget*>(window->CnvsSoundOnOff)})
             ExpectSeenWhole(window, control);
     }
 }
