@@ -318,50 +318,65 @@ TEST_F(GameTest, ALongPhraseIsReadWholeOnASmallScreen)
 // label and the input field typed to its end show every glyph whole, the
 // loops of a script g, j, p or f and the first and last letters of the
 // longest phrase included; so do the welcome in the label and the end
-// message in the field at its smaller size.
-TEST_F(GameTest, EveryPhraseShowsWholeInTheLabelAndTheFieldOnEveryScreen)
+// message in the field at its smaller size. One test a screen.
+namespace {
+struct Screen {
+    int width;
+    int height;
+};
+
+void PrintTo(const Screen& screen, std::ostream* out)
 {
-    struct Screen {
-        int width;
-        int height;
-    };
+    *out << screen.width << " x " << screen.height;
+}
+
+class PhrasesOnAScreenTest : public GameTest, public ::testing::WithParamInterface<Screen> {};
+} // namespace
+
+TEST_P(PhrasesOnAScreenTest, EveryPhraseShowsWholeInTheLabelAndTheField)
+{
     // The main window fills the screen's available area less its title bar.
-    const Screen screens[] = {{800, 600 - 20}, {1366, 768 - 20}, {1920, 1080 - 20}, {2560, 1440 - 20}};
+    const int width = GetParam().width;
+    window->resize(width, GetParam().height - 20);
+    ASSERT_TRUE(WaitUntil([&] { return window->PlayWidth() == width; }));
     GameTexts(); // the tables
     Label* label = window->LabelWelcome;
     FitLineEdit* field = window->TFInput;
     int cut = 0;
-    const auto check = [&](QWidget* control, const QString& text, const char* style, int width) {
+    const auto check = [&](QWidget* control, const QString& text, const char* style) {
         const std::string outside = InkOutside(control);
         if (!outside.empty() && ++cut <= 12)
             ADD_FAILURE() << width << " wide, " << style << ", " << control->objectName().toStdString() << ": "
                           << text.toStdString() << ": " << outside;
     };
-    for (const Screen& screen : screens) {
-        window->resize(screen.width, screen.height);
-        ASSERT_TRUE(WaitUntil([&] { return window->PlayWidth() == screen.width; }));
-        for (const auto& [family, style] : {std::pair{kPrintFont, "print"}, {kScriptFont, "script"}}) {
-            ChooseLetterStyle(window, family);
-            ASSERT_EQ(field->font().family(), family);
-            ASSERT_EQ(label->font().family(), family);
-            for (const QString& phrase : PhraseTexts) {
-                label->setText(phrase);
-                field->SetFitText(phrase);
-                field->setText(phrase);
-                check(label, phrase, style, screen.width);
-                check(field, phrase, style, screen.width);
-            }
-            label->setText(WelcomeText);
-            check(label, WelcomeText, style, screen.width);
-            field->SetFitText(QString());
-            SetTextSize(field, 32);
-            field->setText(AllDoneText);
-            check(field, AllDoneText, style, screen.width);
-            SetTextSize(field, 66);
+    for (const auto& [family, style] : {std::pair{kPrintFont, "print"}, {kScriptFont, "script"}}) {
+        ChooseLetterStyle(window, family);
+        ASSERT_EQ(field->font().family(), family);
+        ASSERT_EQ(label->font().family(), family);
+        for (const QString& phrase : PhraseTexts) {
+            label->setText(phrase);
+            field->SetFitText(phrase);
+            field->setText(phrase);
+            check(label, phrase, style);
+            check(field, phrase, style);
         }
+        label->setText(WelcomeText);
+        check(label, WelcomeText, style);
+        field->SetFitText(QString());
+        SetTextSize(field, 32);
+        field->setText(AllDoneText);
+        check(field, AllDoneText, style);
+        SetTextSize(field, 66);
     }
     EXPECT_EQ(cut, 0) << "texts cut";
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, PhrasesOnAScreenTest,
+                         ::testing::Values(Screen{800, 600}, Screen{1366, 768}, Screen{1920, 1080},
+                                           Screen{2560, 1440}),
+                         [](const ::testing::TestParamInfo<Screen>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 // A blank asked for is seen: the red label shows an open box for it, whole,
 // in either letter style, while the game still expects the blank (code 32)
