@@ -1,6 +1,7 @@
 // The sound output measured where a user hears it: at a sound server's sink.
 //
 //   PULSE_SERVER=... build/bench/tapelounet_bench --sound [seconds [rounds [frames:ms,...]]]
+//       (by default 512:0, SDL's own request before, 441:35, the one in use, and 441:100)
 //
 // Needs a PulseAudio server (PULSE_SERVER, or the session's) whose default
 // sink is a null sink, and parec (pulseaudio-utils), which records that
@@ -421,7 +422,7 @@ int RunSoundBench(int argc, char** argv)
 {
     const int seconds = argc > 2 ? std::max(5, std::atoi(argv[2])) : 60;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
-    std::vector<Request> requests = ParseRequests(argc > 4 ? argv[4] : "512:0,1024:0,2048:0,512:40");
+    std::vector<Request> requests = ParseRequests(argc > 4 ? argv[4] : "512:0,441:35,441:100");
     if (requests.empty()) {
         std::printf("usage: tapelounet_bench --sound [seconds [rounds [frames:ms,...]]]\n");
         return 2;

@@ -74,15 +74,18 @@ public:
     static constexpr int kMusicVoice = 0;
     static constexpr int kEffectVoices = 4;
     // The mixer's output: mono (every sound of the game is), 44.1 kHz. The
-    // mixer mixes kBufferFrames at a time, and the sound server is asked to
-    // keep kServerLatencyMs of sound ahead of what is heard: enough that a
-    // busy machine, late to wake the mixer, leaves no hole in the sound;
-    // little enough that a click is heard within 30 ms of its key (measured:
-    // `tapelounet_bench --sound`, figures in DEVELOPERS.md). 0 asks for one
-    // buffer, as SDL does by itself.
+    // mixer mixes kBufferFrames at a time (10 ms: while no output takes the
+    // sound, SDL paces the mixer in whole milliseconds, so every sound keeps
+    // its exact length), and the sound server is asked to keep
+    // kServerLatencyMs of sound ahead of what is heard: enough that a mixer
+    // woken late on a busy machine seldom finds the server's queue run dry
+    // (one buffer, as SDL asks by itself, left holes at every load), little
+    // enough that a click is heard within 30 ms of its key. Measured with
+    // `tapelounet_bench --sound`; the figures are in DEVELOPERS.md. 0 asks
+    // for one buffer.
     static constexpr int kFrequency = 44100;
-    static constexpr int kBufferFrames = 512;
-    static constexpr int kServerLatencyMs = 0;
+    static constexpr int kBufferFrames = 441;
+    static constexpr int kServerLatencyMs = 35;
     // How often a missing output is looked for again.
     static constexpr int kReopenIntervalMs = 10000;
     // The decoded sounds kept: about 45 s of sound, more than a game plays

@@ -120,10 +120,16 @@ TEST_F(SoundTest, PlaysAnMp3AndAWavToTheirEndWithoutAnEventLoop)
     const struct {
         const char* name;
         double lengthMs; // decoded: the MP3 without its encoder's delay and padding
-    } cases[] = {{"beep.mp3", 342}, {"beep.wav", kBeepWavMs}};
+        // SDL_mixer resamples this 22 kHz MP3 in steps that, for some buffer
+        // lengths of the mixer (441 frames among them), leave up to 1024
+        // samples of silence at its end (the game's MP3s are 44.1 kHz: none).
+        double tailMs;
+    } cases[] = {{"beep.mp3", 342, 24}, {"beep.wav", kBeepWavMs, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NEAR(Engine().DecodedLengthMs(testsupport::FixturePath(c.name)), c.lengthMs, 1);
+        const double decodedMs = Engine().DecodedLengthMs(testsupport::FixturePath(c.name));
+        EXPECT_GE(decodedMs, c.lengthMs - 1);
+        EXPECT_LE(decodedMs, c.lengthMs + c.tailMs + 1);
         recorder.Clear();
         auto sound = OpenFixture(c.name);
         QElapsedTimer timer;
@@ -142,7 +148,7 @@ TEST_F(SoundTest, PlaysAnMp3AndAWavToTheirEndWithoutAnEventLoop)
         EXPECT_EQ(heard[1].kind, Kind::Ended);
         EXPECT_FALSE(heard[1].cut);
         EXPECT_EQ(heard[0].voice, heard[1].voice);
-        EXPECT_NEAR(heard[1].mixerMs - heard[0].mixerMs, c.lengthMs, 1);
+        EXPECT_NEAR(heard[1].mixerMs - heard[0].mixerMs, decodedMs, 1); // heard whole
     }
     EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
 }
