@@ -10,6 +10,9 @@
 //       under full CPU load, with a watchdog for a main thread that hangs
 //   xvfb-run -a build/bench/tapelounet_bench --movie-memory [movie file ...]
 //       memory and threads before, while and after a movie plays
+//   PULSE_SERVER=... build/bench/tapelounet_bench --sound [seconds [rounds [frames:ms,...]]]
+//       holes in the sound and the click's delay at a sound server's null
+//       sink, for a few output buffers side by side (SoundBench.cpp)
 //
 // Without a display the start-up figure is skipped.
 
@@ -21,6 +24,7 @@
 #include "BenchSupport.h"
 #include "GameRun.h"
 #include "MovieBench.h"
+#include "SoundBench.h"
 #include "WindowWatch.h"
 
 #include <QCoreApplication>
@@ -139,6 +143,8 @@ int main(int argc, char** argv)
     if (argc > 1 && qstrcmp(argv[1], "--bare-window") == 0)
         return BareWindow(argc, argv);
 
+    if (argc > 1 && qstrcmp(argv[1], "--sound") == 0)
+        return RunSoundBench(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--movie-stress") == 0)
         return RunMovieStress(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--movie-memory") == 0)
