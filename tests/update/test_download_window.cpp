@@ -300,6 +300,10 @@ TEST_F(DownloadWindow, ADownloadThatDripsIsGivenUpAtItsDeadline)
 
 TEST_F(DownloadWindow, TheDownloadTrustsTheAuthoritiesOfTheUpdateSettings)
 {
+    // A TLS handshake is slow where every allocation's stack is recorded
+    // (the sanitizer build): it has time enough here, where nothing tests a
+    // time-out.
+    SetDefaultTransferLimitsForTests(TransferLimits{30000, 30, 1, 5, 0});
     LocalServer tls(true);
     ASSERT_TRUE(tls.IsListening());
     tls.Route("/Setup.dmg", {200, "signed by the test authority"});

@@ -175,6 +175,10 @@ TEST_F(UpdateCheck, ABackgroundCheckOnlyLogs)
 
 TEST_F(UpdateCheck, TheServersCertificateIsChecked)
 {
+    // A TLS handshake is slow where every allocation's stack is recorded
+    // (the sanitizer build): it has time enough here, where nothing tests a
+    // time-out.
+    SetDefaultTransferLimitsForTests(TransferLimits{30000, 30, 1, 5, 0});
     LocalServer tls(true);
     ASSERT_TRUE(tls.IsListening());
     tls.Route("/feed.xml", {200, FeedWith(ItemOf("1.9.0", "1.9"))});
