@@ -40,6 +40,9 @@ int main(int argc, char** argv)
             app->Event_Open();
     });
     const int result = application.exec();
+    // Once the media framework's warm-up has ended (a quit while GStreamer
+    // builds its registry waits for it, the windows already gone).
+    EndMediaWarmUp();
 
     DestroyAppObject();
     ReleaseResourceSounds();
