@@ -40,8 +40,9 @@ int main(int argc, char** argv)
             app->Event_Open();
     });
     const int result = application.exec();
-    // Once the media framework's warm-up has ended (a quit while GStreamer
-    // builds its registry waits for it, the windows already gone).
+    // A media warm-up still running (GStreamer building its plug-in registry
+    // on a new account) ends first: the windows leave the screen at once,
+    // and no thread is inside GStreamer as the process ends.
     EndMediaWarmUp();
 
     DestroyAppObject();

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <dlfcn.h>
 #include <mutex>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -85,6 +86,13 @@ TEST(GStreamerHold, HoldsOtherThreadsThatAddAnElementUntilItsRunReturns)
 }
 
 // ---- The media framework's warm-up -------------------------------------------
+
+// The steps by name in a failure's message.
+static void PrintTo(MediaWarmUpStep step, std::ostream* out)
+{
+    const char* names[] = {"StartGStreamer", "LoadPlugins", "Ended"};
+    *out << names[static_cast<int>(step)];
+}
 
 namespace {
 
