@@ -70,11 +70,12 @@ bool IsMediaReady();
 void WhenMediaReady(QObject* context, std::function<void()> ready);
 
 // Ends the warm-up: asks it to stop after its current step (GStreamer's start
-// cannot be cut short) and waits for its thread, so that no thread is inside
-// GStreamer while the process ends (its libraries abort then). When it has to
-// wait, every window is hidden first: for the user the program has gone. The
-// program calls it once its event loop has ended. Nothing when no warm-up
-// runs.
+// cannot be cut short) and waits for its thread (60 s at most), so that no
+// thread is inside GStreamer while the process ends (a plug-in loaded then
+// can abort it: see ~MoviePlayer) and a registry being built is written.
+// When it has to wait, every window is hidden first: for the user the
+// program has gone. The program calls it once its event loop has ended.
+// Nothing when no warm-up runs.
 void EndMediaWarmUp();
 
 // For tests: the warm-up's steps, in order.
