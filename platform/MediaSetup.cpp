@@ -81,6 +81,15 @@ void PrepareMediaEnvironment()
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     if (!qEnvironmentVariableIsSet("GST_PLUGIN_FEATURE_RANK"))
         qputenv("GST_PLUGIN_FEATURE_RANK", "jackaudiosink:NONE");
+    // The sound engine gives PULSE_LATENCY_MSEC a value while it opens its
+    // output, when other threads (GStreamer starting, among them) read the
+    // environment. Adding a variable moves the environment's array, which a
+    // thread reading it meanwhile cannot bear (it crashed in gst_init);
+    // overwriting one that exists changes one pointer. So the variable
+    // exists, empty (libpulse ignores an empty value), before any thread
+    // starts.
+    if (!qEnvironmentVariableIsSet("PULSE_LATENCY_MSEC"))
+        qputenv("PULSE_LATENCY_MSEC", QByteArray(""));
 
     // Qt scales large pictures on its shared worker threads, one per core,
     // each kept for half a minute after: two are as quick for the game's

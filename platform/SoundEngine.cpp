@@ -56,8 +56,9 @@ qint64 NowMs()
 // PULSE_LATENCY_MSEC for the streams it connects, so the variable is set
 // while the output opens and emptied again after (libpulse ignores an empty
 // value), so that no other stream of the program (the movie's) takes it. A
-// value the user set is left alone. The variable is overwritten, never
-// removed: glibc then swaps one pointer, which the other threads reading the
+// value the user set is left alone. The variable is overwritten, never added
+// or removed: PrepareMediaEnvironment makes it before any thread starts, and
+// glibc then swaps one pointer, which the other threads reading the
 // environment meanwhile can bear. (SDL's other outputs ignore it.)
 class ServerLatencyRequest {
 public:

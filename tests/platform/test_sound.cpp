@@ -472,6 +472,26 @@ TEST_F(SoundTest, ShutdownClosesTheOutputAndHandlesPlayAgainAfterIt)
     ASSERT_TRUE(SleepUntil([&] { return !effect->IsPlaying(); }));
 }
 
+// Opening the output sets the sound server's latency variable while other
+// threads may read the environment (GStreamer starts beside it): the entry
+// exists from the program's start (PrepareMediaEnvironment), so opening only
+// changes its value and never moves the environment from under them.
+TEST_F(SoundTest, OpeningTheOutputNeverAddsToTheEnvironment)
+{
+    const auto count = [] {
+        int n = 0;
+        while (environ[n])
+            ++n;
+        return n;
+    };
+    char** const before = environ;
+    const int entries = count();
+    Engine().WarmUpNow();
+    ASSERT_TRUE(Engine().IsOpen());
+    EXPECT_EQ(environ, before);
+    EXPECT_EQ(count(), entries);
+}
+
 TEST_F(SoundTest, WarmUpOpensTheOutputAndDecodesTheFileFromTheEventLoop)
 {
     const QString path = testsupport::FixturePath("beep.wav");
