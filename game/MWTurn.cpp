@@ -19,6 +19,7 @@
 #include "platform/Movie.h"
 #include "platform/Services.h"
 #include "platform/Wait.h"
+#include "platform/WaitGate.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -194,7 +195,10 @@ void MW::TFInput_TextChange()
     }
 
     // A wrong key: shown at the end of the field, spoken, then taken away.
+    // It is answered once: the keys the child typed ahead after it count as
+    // typed during the answer, and are thrown away like those.
     TFCanChange = false;
+    WaitGate::DropHeldKeys();
     LockedText = held;
     SetField(TFInput, held + CharacterOf(key.typed));
     ShowError(CharacterOf(key.typed));
@@ -226,7 +230,12 @@ void MW::ShowError(const QString& ch)
         const int w = int(QFontMetricsF(g.font()).horizontalAdvance(ch));
         const int x = int((CanvasError->width() - w) / 2.0);
         const int y = int(CanvasError->height() / 2.0 + 15);
-        g.drawText(x, y, ch);
+        // A space typed is seen as the mark the expected-character label
+        // shows for one.
+        if (ch == QLatin1String(" "))
+            DrawBlankMark(g, g.font(), CanvasError->width() / 2.0, y);
+        else
+            g.drawText(x, y, ch);
     }
     CanvasError->Invalidate(true);
     CanvasError->setVisible(true);
@@ -312,13 +321,21 @@ void MW::EndGame()
     if (!MovieAllowed)
         return;
     // The demonstration movie in the picture's place, centred between the
-    // phrase's left edge and the window's right edge.
+    // phrase's left edge and the window's right edge; on a narrow window
+    // (800 x 600), where it would cover half of the play-again button, it is
+    // centred between the phrase's left edge and that button.
     CanvasFirstimage->setVisible(false);
     const int height = std::max(TFInput->y() - 20, 0);
     const int width =
         DemoMovieHeight > 0 ? std::max(int(height * (double(DemoMovieWidth) / DemoMovieHeight)), 0) : 0;
     const int left = int(LabelWelcome->x() + (PlayWidth() - LabelWelcome->x() - width) / 2.0);
-    MoviePlayer1->setGeometry(left, 14, width, height);
+    MoviePlayer1->setGeometry(PlaceEndMovie(QRect(left, 14, width, height), LabelWelcome->x(),
+                                            CanvasRejoue->geometry(), PlayArea()->size()));
+    // A wrong-key picture left from the game, where the window put it beside
+    // the cartoon, goes with the cartoon rather than peep out from behind
+    // the movie.
+    if (CanvasError->geometry().intersects(MoviePlayer1->geometry()))
+        CanvasError->setVisible(false);
     MoviePlayer1->setVisible(true);
     MoviePlayer1->SetVolume(35);
     MoviePlayer1->Play();

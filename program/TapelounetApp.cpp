@@ -8,6 +8,7 @@
 #include "game/MW.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
+#include "platform/MediaSetup.h"
 #include "platform/Menu.h"
 #include "platform/MsgBox.h"
 #include "platform/Numbers.h"
@@ -283,6 +284,10 @@ void TapelounetApp::Event_Open()
     SetInterfaceTexts();
     window->SetTitle(title);
     WaitUntilShown(window, 30);
+    // GStreamer starts now, off the main thread, for the movie at the end
+    // of the first game (on a new account its start takes seconds).
+    if (MovieAllowed)
+        StartMediaWarmUp();
     // 16. Every text of that language, so that texts exist before the file
     // is read.
     SetLanguageTexts();
