@@ -77,13 +77,17 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs"
 # The whole suite once more, built with AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer (TAPELOUNET_SANITIZE): any report fails its
 # test. The leaks of the system's own libraries that the program cannot free
-# are listed in tests/lsan.supp.
+# are listed in tests/lsan.supp, by function: that needs the real stack of
+# each allocation, which the fast unwinder cannot walk through the system's
+# libraries (fast_unwind_on_malloc=0). 8 frames reach every listed function
+# and cost little more than the fast unwinder; a whole stack doubles the
+# suite's time.
 # Its tests run slower than the normal build's: a test is given 300 s, which
 # holds the slowest of them on a machine whose every core is busy.
 cmake -S "$here" -B "$sanitize_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPELOUNET_SANITIZE=ON \
   -DTAPELOUNET_BUILD_TESTS=ON -DTAPELOUNET_BUILD_BENCH=OFF -DTAPELOUNET_TEST_TIMEOUT=300
 cmake --build "$sanitize_build" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0
+export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0:malloc_context_size=8
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir "$sanitize_build" --output-on-failure -j "$jobs"

@@ -3,10 +3,15 @@
 // threads, medians and the printed rows.
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace bench {
@@ -59,5 +64,39 @@ inline void Row(const char* what, double value, const char* unit, const char* ta
     std::printf("%-52s %10.2f %-4s target %-22s %s\n", what, value, unit, target, ok ? "ok" : "MISSED");
     std::fflush(stdout);
 }
+
+// Processes that each spin on a core until killed (and die with this one).
+// A child only spins, so it may be made while this process has threads.
+class Spinners {
+public:
+    explicit Spinners(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                volatile unsigned long turns = 0;
+                for (;;)
+                    turns = turns + 1;
+            }
+            if (pid > 0)
+                pids_.push_back(pid);
+        }
+    }
+    ~Spinners() { Kill(); }
+    // Only kill(2) and waitpid(2): the watchdog calls it from its thread.
+    void Kill()
+    {
+        for (const pid_t pid : pids_)
+            kill(pid, SIGKILL);
+        for (const pid_t pid : pids_)
+            waitpid(pid, nullptr, 0);
+        pids_.clear();
+    }
+    int Count() const { return int(pids_.size()); }
+
+private:
+    std::vector<pid_t> pids_;
+};
 
 } // namespace bench

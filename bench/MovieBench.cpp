@@ -36,6 +36,7 @@ namespace {
 
 using bench::CpuSeconds;
 using bench::Median;
+using bench::Spinners;
 using bench::ReadStatus;
 using bench::Row;
 using bench::Status;
@@ -84,40 +85,6 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
     }
     return true;
 }
-
-// Processes that each spin on a core until killed (and die with this one).
-// Made before this process has any thread of its own.
-class Spinners {
-public:
-    explicit Spinners(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                volatile unsigned long turns = 0;
-                for (;;)
-                    turns = turns + 1;
-            }
-            if (pid > 0)
-                pids_.push_back(pid);
-        }
-    }
-    ~Spinners() { Kill(); }
-    // Only kill(2) and waitpid(2): the watchdog calls it from its thread.
-    void Kill()
-    {
-        for (const pid_t pid : pids_)
-            kill(pid, SIGKILL);
-        for (const pid_t pid : pids_)
-            waitpid(pid, nullptr, 0);
-        pids_.clear();
-    }
-    int Count() const { return int(pids_.size()); }
-
-private:
-    std::vector<pid_t> pids_;
-};
 
 // A thread that samples the process's memory and threads every 20 ms, and
 // calls onHang (then ends the process with exit code 2) when the main thread

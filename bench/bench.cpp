@@ -10,6 +10,14 @@
 //       under full CPU load, with a watchdog for a main thread that hangs
 //   xvfb-run -a build/bench/tapelounet_bench --movie-memory [movie file ...]
 //       memory and threads before, while and after a movie plays
+//   PULSE_SERVER=... build/bench/tapelounet_bench --sound [seconds [rounds [frames:ms,...]]]
+//       holes in the sound and the click's delay at a sound server's null
+//       sink, for a few output buffers side by side (SoundBench.cpp)
+//   xvfb-run -a build/bench/tapelounet_bench --paint-gap [--runs N] [--busy N] [other bench ...]
+//       the longest time without a frame reaching the X server at the end
+//       of a first game on an empty HOME (no GStreamer registry), beside N
+//       busy loops; another build's benchmark given is run in turn with
+//       this one, as the baseline
 //
 // Without a display the start-up figure is skipped.
 
@@ -21,6 +29,8 @@
 #include "BenchSupport.h"
 #include "GameRun.h"
 #include "MovieBench.h"
+#include "SoundBench.h"
+#include "PaintGap.h"
 #include "WindowWatch.h"
 
 #include <QCoreApplication>
@@ -139,12 +149,21 @@ int main(int argc, char** argv)
     if (argc > 1 && qstrcmp(argv[1], "--bare-window") == 0)
         return BareWindow(argc, argv);
 
+    if (argc > 1 && qstrcmp(argv[1], "--sound") == 0)
+        return RunSoundBench(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--movie-stress") == 0)
         return RunMovieStress(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--movie-memory") == 0)
         return RunMovieMemory(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--movie-memory-one") == 0)
         return RunMovieMemoryOfOneFile(argc, argv);
+
+    if (argc > 1 && qstrcmp(argv[1], "--paint-gap") == 0)
+        return RunPaintGap(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--paint-gap-game") == 0) {
+        Application::SetExecutableFileForTests(FolderItem(QString::fromUtf8(kAppExecutable)));
+        return RunPaintGapGame(argc, argv);
+    }
 
     if (argc > 1 && qstrcmp(argv[1], "--game") == 0) {
         Application::SetExecutableFileForTests(FolderItem(QString::fromUtf8(kAppExecutable)));

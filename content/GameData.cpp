@@ -2,6 +2,7 @@
 
 #include "content/PhraseTable.h"
 #include "content/ResourceCatalogue.h"
+#include "content/WholeFile.h"
 #include "platform/Exceptions.h"
 #include "platform/FolderItem.h"
 #include "platform/Movie.h"
@@ -97,7 +98,11 @@ MovieRef OpenDemoMovie()
             return nullptr;
         // A folder's absolute path ends with "/", so the name joins directly.
         const auto item = GetFolderItem(resources.AbsolutePath() + kDemoMovieFileName);
-        return item ? OpenAsMovie(*item) : nullptr;
+        // A movie cut short may still tell its size and then stop, or never
+        // start, once played: it is no movie.
+        if (!item || !LooksWhole(item->NativePath()))
+            return nullptr;
+        return OpenAsMovie(*item);
     } catch (const NilObjectException&) {
         // No executable file, or no folder above it.
         return nullptr;

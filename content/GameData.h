@@ -56,10 +56,10 @@ extern const QString kDemoMovieFileName;
 
 // When MovieAllowed: opens the demonstration movie afresh from the Resources
 // folder, sets DemoMovieWidth and DemoMovieHeight to 768 and 576, and hands
-// the movie to the main window's MoviePlayer1. A missing or unreadable movie
-// is "no movie": the sizes are set all the same, the player keeps what it
-// had, and the file is reported as damaged (ReportDamagedResource). Does
-// nothing when MovieAllowed is false.
+// the movie to the main window's MoviePlayer1. A missing, unreadable or cut
+// short movie (LooksWhole) is "no movie": the sizes are set all the same,
+// the player keeps what it had, and the file is reported as damaged
+// (ReportDamagedResource). Does nothing when MovieAllowed is false.
 void LoadDemoMovie();
 
 // The main window's movie player (MW.MoviePlayer1), which lies above the

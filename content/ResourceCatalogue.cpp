@@ -1,8 +1,10 @@
 #include "content/ResourceCatalogue.h"
 
+#include "content/WholeFile.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -49,7 +51,12 @@ Picture GetPicture(PictureSlot& slot, const char* fileName)
         slot.cache = Picture();
     }
     if (slot.cache.IsNull()) {
-        slot.cache = ResourceFile(fileName).OpenAsPicture();
+        const FolderItem file = ResourceFile(fileName);
+        slot.cache = file.OpenAsPicture();
+        // A picture cut short opens, its header being whole, and then draws
+        // in part or not at all: it is no picture.
+        if (!slot.cache.IsNull() && !LooksWhole(file.NativePath()))
+            slot.cache = Picture();
         if (slot.cache.IsNull())
             ReportDamagedResource(QString::fromUtf8(fileName));
     }
@@ -63,7 +70,9 @@ SoundRef GetSound(SoundSlot& slot, const char* fileName)
         slot.tried = true;
         const FolderItem file = ResourceFile(fileName);
         slot.cache = file.OpenAsSound();
-        if (!slot.cache || !LooksLikeSound(file.NativePath())) {
+        // A sound cut short would play a fraction of itself (a word cut
+        // off, the music looping on its first second): it is silent instead.
+        if (!slot.cache || !LooksLikeSound(file.NativePath()) || !LooksWhole(file.NativePath())) {
             // A damaged installation plays on without the sound; without the
             // folder at all there is nothing.
             slot.cache = nullptr;
@@ -154,6 +163,18 @@ void ReportDamagedResource(const QString& fileName)
     ReportedFiles().insert(fileName);
     if (DamagedResourceHook())
         DamagedResourceHook()(fileName);
+}
+
+void ReportDamagedResourceAt(const QString& path)
+{
+    const QFileInfo file(path);
+    try {
+        const QFileInfo folder(ResourcesFolder().NativePath());
+        if (QDir::cleanPath(file.absolutePath()) == QDir::cleanPath(folder.absoluteFilePath()))
+            ReportDamagedResource(file.fileName());
+    } catch (const NilObjectException&) {
+        // No folder above the executable's: no file of it to tell.
+    }
 }
 
 bool LooksLikeSound(const QString& path)

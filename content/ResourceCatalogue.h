@@ -6,12 +6,13 @@
 // getter tries once.
 //
 // A damaged installation: while the Resources folder can be read, a file of it
-// that is missing, empty or not what it should be (a picture that does not
-// open, a sound whose first bytes are no kind the mixer decodes) is told once
-// to DamagedResourceHook, and a sound getter gives a silent handle
-// (Sound::Silent) for it, so that the game runs on without the sound. Without
-// a readable Resources folder nothing is told (that is said once, for the
-// folder) and a sound getter gives nothing.
+// that is missing, empty, not what it should be (a picture that does not
+// open, a sound whose first bytes are no kind the mixer decodes) or cut short
+// (LooksWhole) is told once to DamagedResourceHook: a picture getter gives
+// nothing for it, a sound getter a silent handle (Sound::Silent), so that the
+// game runs on without the file. Without a readable Resources folder nothing
+// is told (that is said once, for the folder) and a sound getter gives
+// nothing.
 
 #include "platform/FolderItem.h"
 #include "platform/Picture.h"
@@ -47,9 +48,13 @@ std::function<void(const QString& fileName)>& DamagedResourceHook();
 // Tells the hook that a file of the Resources folder is missing or damaged:
 // once per file, and only while the folder itself can be read.
 void ReportDamagedResource(const QString& fileName);
+// The same for a file given by its path, one that fails when it is first
+// used (its pixels or its sound do not decode): told when it lies in the
+// Resources folder, and not otherwise.
+void ReportDamagedResourceAt(const QString& path);
 // Asks every getter for its file once (what a getter keeps, it keeps), so that
 // every damaged file is told at once rather than when the game first needs
-// it. Reads a picture's header and a sound's first bytes only.
+// it. Reads each file through (a few megabytes in all), decoding none.
 void LookAtEveryResource();
 // Whether the file's first bytes are those of a sound the mixer decodes
 // (WAV, AIFF, Ogg, FLAC, or MPEG audio with or without an ID3 tag); false for

@@ -4,9 +4,11 @@
 // "Brush Script MT", which stands here for the joined handwriting of
 // "Dancing Script" (fonts-dancingscript), in its own bold face: every letter
 // of the game's texts stays recognisable at the game's sizes, down to the 32
-// pixels of the end message, and its line (79 pixels at 66) fits the input
-// field, so that no letter is cut there. Sizes are in pixels, so that the
-// layout holds at any screen density.
+// pixels of the end message. Its line (79 pixels at 66) is nearly as tall as
+// the input field and its loops reach below it: the field and the phrase's
+// label move the line, or draw it smaller, so that no letter is cut there
+// (platform/TextFit.h). Sizes are in pixels, so that the layout holds at any
+// screen density.
 
 #include <QFont>
 #include <QString>

@@ -125,6 +125,7 @@ void MW::_CreateControls0()
     LabelAskChar->setAlignment(Qt::AlignCenter);
     LabelAskChar->setText(QStringLiteral("W"));
     SetTextColor(LabelAskChar, Qt::red);
+    LabelAskChar->SetMarksBlank(true); // a space to type is seen, not only heard
 
     BBStart = Control<QToolButton>(area, "BBStart", {421, 311, 128, 128});
     BBStart->setIcon(QIcon(PixmapOf(Icon128_copie)));

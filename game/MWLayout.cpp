@@ -94,10 +94,17 @@ void MW::DoResize()
     CnvsSoundOnOff->move(at.cnvsSoundOnOff.topLeft());
     DrawIcon(CnvsSoundOnOff, Fetch(SoundOn_128x128));
 
-    // 10: the movie player, sized to its movie.
+    // 10: the movie player, sized to its movie, where it leaves the
+    // play-again button uncovered (the end-of-game movie on a window made
+    // narrower).
     if (at.moviePlayer)
-        MoviePlayer1->setGeometry(MoviePlayer1->x(), at.moviePlayer->top(), at.moviePlayer->width(),
-                                  at.moviePlayer->height());
+        MoviePlayer1->setGeometry(PlaceEndMovie(QRect(MoviePlayer1->x(), at.moviePlayer->top(),
+                                                      at.moviePlayer->width(), at.moviePlayer->height()),
+                                                at.labelWelcome.left(), at.canvasRejoue, PlayArea()->size()));
+    // The wrong-key picture of a game over is not left half under the movie
+    // (see EndGame).
+    if (MoviePlayer1->isVisible() && CanvasError->geometry().intersects(MoviePlayer1->geometry()))
+        CanvasError->setVisible(false);
 
     // 11: once the game has started, its controls are shown.
     if (GameStarted == 1) {

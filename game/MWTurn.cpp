@@ -19,6 +19,7 @@
 #include "platform/Movie.h"
 #include "platform/Services.h"
 #include "platform/Wait.h"
+#include "platform/WaitGate.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -194,7 +195,10 @@ void MW::TFInput_TextChange()
     }
 
     // A wrong key: shown at the end of the field, spoken, then taken away.
+    // It is answered once: the keys the child typed ahead after it count as
+    // typed during the answer, and are thrown away like those.
     TFCanChange = false;
+    WaitGate::DropHeldKeys();
     LockedText = held;
     SetField(TFInput, held + CharacterOf(key.typed));
     ShowError(CharacterOf(key.typed));
@@ -226,7 +230,12 @@ void MW::ShowError(const QString& ch)
         const int w = int(QFontMetricsF(g.font()).horizontalAdvance(ch));
         const int x = int((CanvasError->width() - w) / 2.0);
         const int y = int(CanvasError->height() / 2.0 + 15);
-        g.drawText(x, y, ch);
+        // A space typed is seen as the mark the expected-character label
+        // shows for one.
+        if (ch == QLatin1String(" "))
+            DrawBlankMark(g, g.font(), CanvasError->width() / 2.0, y);
+        else
+            g.drawText(x, y, ch);
     }
     CanvasError->Invalidate(true);
     CanvasError->setVisible(true);
@@ -258,10 +267,26 @@ void MW::Reward()
 
 void MW::AutreImage()
 {
-    const qint32 key = AuHazard->InRange(1, RewardPictures->Count() - 1);
-    const Picture picture = RewardPictures->Value(key);
-    if (picture.IsNull() || picture.Height() <= 0)
-        throw NilObjectException(QStringLiteral("No reward picture under this key"));
+    // A key from 1 to the last: key 0 is the picture that the layout draws.
+    const qint32 last = RewardPictures->Count() - 1;
+    if (last < 1)
+        return;
+    const qint32 drawn = AuHazard->InRange(1, last);
+    // A damaged installation may have lost the picture drawn (it was named
+    // at start, or is named when its pixels do not decode): the next one that
+    // is there is shown instead. With none left the area keeps what it shows,
+    // and the reward goes on without a new picture.
+    // The pixels are read for this drawing alone: the full-size picture is
+    // not kept once the canvas has it at its own size.
+    Picture picture;
+    QImage pixels;
+    for (qint32 i = 0; i < last && pixels.isNull(); ++i) {
+        picture = RewardPictures->Value(1 + (drawn - 1 + i) % last);
+        if (!picture.IsNull() && picture.Height() > 0)
+            pixels = picture.Image();
+    }
+    if (pixels.isNull())
+        return;
     const int height = CanvasFirstimage->height();
     const int width = std::max(int(height * (double(picture.Width()) / picture.Height())), 0);
     const int left = CentredLeft(LabelWelcome->x(), PlayWidth(), width);
@@ -271,9 +296,7 @@ void MW::AutreImage()
     {
         QPainter g(&backdrop);
         g.setRenderHint(QPainter::SmoothPixmapTransform);
-        // Drawn from pixels read for this once: the full-size picture is
-        // not kept once the canvas has it at its own size.
-        g.drawImage(QRect(0, 0, width, height), picture.Image());
+        g.drawImage(QRect(0, 0, width, height), pixels);
     }
     CanvasFirstimage->SetBackdrop(backdrop);
 }
@@ -298,13 +321,21 @@ void MW::EndGame()
     if (!MovieAllowed)
         return;
     // The demonstration movie in the picture's place, centred between the
-    // phrase's left edge and the window's right edge.
+    // phrase's left edge and the window's right edge; on a narrow window
+    // (800 x 600), where it would cover half of the play-again button, it is
+    // centred between the phrase's left edge and that button.
     CanvasFirstimage->setVisible(false);
     const int height = std::max(TFInput->y() - 20, 0);
     const int width =
         DemoMovieHeight > 0 ? std::max(int(height * (double(DemoMovieWidth) / DemoMovieHeight)), 0) : 0;
     const int left = int(LabelWelcome->x() + (PlayWidth() - LabelWelcome->x() - width) / 2.0);
-    MoviePlayer1->setGeometry(left, 14, width, height);
+    MoviePlayer1->setGeometry(PlaceEndMovie(QRect(left, 14, width, height), LabelWelcome->x(),
+                                            CanvasRejoue->geometry(), PlayArea()->size()));
+    // A wrong-key picture left from the game, where the window put it beside
+    // the cartoon, goes with the cartoon rather than peep out from behind
+    // the movie.
+    if (CanvasError->geometry().intersects(MoviePlayer1->geometry()))
+        CanvasError->setVisible(false);
     MoviePlayer1->setVisible(true);
     MoviePlayer1->SetVolume(35);
     MoviePlayer1->Play();

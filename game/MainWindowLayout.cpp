@@ -1,6 +1,7 @@
 #include "game/MainWindowLayout.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 constexpr int kMargin = 20;
@@ -54,7 +55,8 @@ MainWindowLayout LayOutMainWindow(const MainWindowLayoutInput& in)
     out.canvasReplay = QRect(out.labelAskChar.left() - kMargin - in.button.width(), out.labelAskChar.top(),
                              in.button.width(), in.button.height());
 
-    // 7. The error picture right under the expected character.
+    // 7. The error picture right under the expected character; where that
+    // is not inside the area, elsewhere (below, once every control is placed).
     out.canvasError = QRect(CentredLeft(playLeft, W, in.button.width()), out.labelAskChar.top() + in.askChar.height(),
                             in.button.width(), in.button.height());
 
@@ -79,5 +81,53 @@ MainWindowLayout LayOutMainWindow(const MainWindowLayoutInput& in)
         const int movieWidth = Size(Whole(movieHeight * (double(in.movie->width()) / in.movie->height())));
         out.moviePlayer = QRect(0, kTopRow, movieWidth, movieHeight);
     }
+
+    // 7, continued: the first place of the wrong-key picture that the child
+    // sees whole, clear of every other control.
+    const QRect area(0, 0, W, H);
+    const QRect others[] = {out.labelWelcome, out.tfInput,     out.labelAskChar, out.canvas1,
+                            out.canvasReplay, out.canvasQuit,  out.canvasRejoue, out.canvasPrefs,
+                            out.cnvsSoundOnOff, out.canvasFirstimage};
+    for (const QRect& place : ErrorPicturePlaces(out, in.button)) {
+        const bool clear = std::none_of(std::begin(others), std::end(others),
+                                        [&](const QRect& other) { return other.intersects(place); });
+        if (area.contains(place) && clear) {
+            out.canvasError = place;
+            break;
+        }
+    }
     return out;
+}
+
+QList<QRect> ErrorPicturePlaces(const MainWindowLayout& at, QSize picture)
+{
+    const QRect& letter = at.labelAskChar;
+    const QRect& band = at.canvasFirstimage;
+    const int playLeft = at.labelWelcome.left();
+    const int bandMiddle = band.top() + (band.height() - picture.height()) / 2;
+    // The free widths of the top band, at the left and at the right of the
+    // cartoon (up to the play-again button at the top right).
+    const int leftGap = band.left() - playLeft;
+    const int rightGap = at.canvasRejoue.left() - (band.right() + 1);
+    return {
+        QRect(QPoint(letter.left() + (letter.width() - picture.width()) / 2, letter.bottom() + 1), picture),
+        QRect(QPoint(at.canvasReplay.left() - kMargin - picture.width(), letter.top()), picture),
+        QRect(QPoint(at.canvas1.right() + 1 + kMargin, letter.top()), picture),
+        QRect(QPoint(playLeft + (leftGap - picture.width()) / 2, bandMiddle), picture),
+        QRect(QPoint(band.right() + 1 + (rightGap - picture.width()) / 2, bandMiddle), picture),
+    };
+}
+
+QRect PlaceEndMovie(const QRect& wanted, int welcomeLeft, const QRect& playAgain, QSize area)
+{
+    if (!wanted.intersects(playAgain) && QRect(QPoint(0, 0), area).contains(wanted))
+        return wanted;
+    const int room = std::max(playAgain.left() - kMargin - welcomeLeft, 0);
+    int width = wanted.width();
+    int height = wanted.height();
+    if (width > room && width > 0) {
+        height = Whole(height * (double(room) / width));
+        width = room;
+    }
+    return QRect(welcomeLeft + (room - width) / 2, wanted.top(), width, height);
 }

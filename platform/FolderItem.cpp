@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,6 +152,18 @@ bool FolderItem::IsFolder() const
     return ::stat(Encoded(path_).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool FolderItem::NameTaken() const
+{
+    struct stat info {};
+    return ::lstat(Encoded(path_).constData(), &info) == 0;
+}
+
+qsizetype FolderItem::MaxNameBytes() const
+{
+    const long max = ::pathconf(Encoded(path_).constData(), _PC_NAME_MAX);
+    return max > 0 ? qsizetype(max) : 255;
+}
+
 QString FolderItem::Name() const
 {
     if (path_ == u'/')
@@ -195,6 +209,28 @@ void FolderItem::Delete()
     const bool folder = ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
     const int result = folder ? ::rmdir(path.constData()) : ::unlink(path.constData());
     *lastError_ = result == 0 ? 0 : FileErrorCode(errno);
+}
+
+std::optional<FileIdentity> FolderItem::RegularFileIdentity() const
+{
+    struct stat info {};
+    if (::lstat(Encoded(path_).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+bool FolderItem::DeleteIfMade(const FileIdentity& made)
+{
+    if (!NameTaken()) {
+        *lastError_ = 101;
+        return false;
+    }
+    if (RegularFileIdentity() != made) {
+        *lastError_ = 105;
+        return false;
+    }
+    *lastError_ = ::unlink(Encoded(path_).constData()) == 0 ? 0 : FileErrorCode(errno);
+    return *lastError_ == 0;
 }
 
 Picture FolderItem::OpenAsPicture() const
@@ -260,6 +296,120 @@ std::optional<FolderItem> GetFolderItem(const QString& absolutePath)
         return std::nullopt;
     *item.lastError_ = parentCode != 0 ? parentCode : ReadableCode(item.path_);
     return item;
+}
+
+NewFileWriter::NewFileWriter(const FolderItem& item)
+    : item_(item)
+    , path_(item.NativePath())
+{
+}
+
+NewFileWriter::~NewFileWriter()
+{
+    Cancel();
+}
+
+void NewFileWriter::Open()
+{
+    Cancel();
+    made_.reset();
+    error_ = 0;
+    // O_EXCL: a new file, never one (or a link) that was there. The mode
+    // gives what a plain new file gets under the user's umask.
+    const QString folder = ParentPath(path_);
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporaryPath_ = folder + QStringLiteral("/.tapelounet-")
+            + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".part");
+        fd = ::open(Encoded(temporaryPath_).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        error_ = CreateFailureCode(path_, errno);
+        temporaryPath_.clear();
+        throw IOException(error_, QStringLiteral("Cannot create %1 (file error %2)").arg(path_).arg(error_));
+    }
+    file_ = std::make_unique<QFile>();
+    if (!file_->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error_ = EIO;
+        Cancel();
+        throw IOException(error_, QStringLiteral("Cannot create %1 (file error %2)").arg(path_).arg(error_));
+    }
+}
+
+QIODevice* NewFileWriter::Device() const
+{
+    return file_.get();
+}
+
+QByteArray NewFileWriter::WrittenData() const
+{
+    if (!file_ || !file_->flush())
+        return QByteArray();
+    const qint64 end = file_->pos();
+    QByteArray data;
+    if (file_->seek(0))
+        data = file_->read(end);
+    file_->seek(end);
+    return data;
+}
+
+bool NewFileWriter::Commit(std::optional<FileIdentity> replacing)
+{
+    if (!file_) {
+        error_ = EIO;
+        return false;
+    }
+    // The data on the disk before it takes the name, as QSaveFile does.
+    struct stat info {};
+    if (!file_->flush() || ::fsync(file_->handle()) != 0 || ::fstat(file_->handle(), &info) != 0) {
+        error_ = file_->error() != QFileDevice::NoError ? EIO : FileErrorCode(errno);
+        Cancel();
+        return false;
+    }
+    const FileIdentity identity{quint64(info.st_dev), quint64(info.st_ino)};
+    file_->close();
+    file_.reset();
+
+    const QByteArray from = Encoded(temporaryPath_);
+    const QByteArray to = Encoded(path_);
+    // rename() never follows a link at its destination, but would replace
+    // it: it is used only over the caller's own earlier file. Otherwise the
+    // name must be free, and stays so up to the rename (RENAME_NOREPLACE;
+    // a hard link where the file system does not know that flag).
+    const bool replacesOwn = replacing && item_.RegularFileIdentity() == *replacing;
+    int result = replacesOwn ? ::rename(from.constData(), to.constData())
+                             : ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    if (result != 0 && !replacesOwn && (errno == EINVAL || errno == ENOSYS)) {
+        result = ::link(from.constData(), to.constData());
+        if (result == 0) {
+            ::unlink(from.constData());
+        } else if (errno == EPERM || errno == EOPNOTSUPP) {
+            // Neither the flag nor hard links (a FAT file system): the name
+            // looked at just before.
+            result = item_.NameTaken() ? (errno = EEXIST, -1) : ::rename(from.constData(), to.constData());
+        }
+    }
+    if (result != 0) {
+        error_ = FileErrorCode(errno);
+        ::unlink(from.constData());
+        temporaryPath_.clear();
+        return false;
+    }
+    temporaryPath_.clear();
+    made_ = identity;
+    error_ = 0;
+    return true;
+}
+
+void NewFileWriter::Cancel()
+{
+    file_.reset();
+    if (!temporaryPath_.isEmpty())
+        ::unlink(Encoded(temporaryPath_).constData());
+    temporaryPath_.clear();
 }
 
 namespace SpecialFolder {

@@ -2,12 +2,24 @@
 #include "platform/Picture.h"
 #include "platform/Sound.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 #include <memory>
 #include <optional>
 
+class QFile;
+class QIODevice;
 class TextInputStream;
 class TextOutputStream;
+
+// Which file a name led to: its device and inode number. A file keeps them
+// when it is renamed; another file put in its place has others.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity& other) const = default;
+};
 
 // A place in the file system, named by its absolute path: a file or a folder
 // that may or may not exist. Names are used exactly as written (blanks,
@@ -34,8 +46,17 @@ public:
     // The folder that holds this item; nothing for the root folder.
     std::optional<FolderItem> Parent() const;
 
+    // Whether the item is there, following a symbolic link: a link that
+    // leads nowhere does not exist.
     bool Exists() const;
     bool IsFolder() const;
+    // Whether something has this name in its folder: a file, a folder, or a
+    // symbolic link, even one that leads nowhere. A new file may take the
+    // name only when it is not taken.
+    bool NameTaken() const;
+    // The longest name, in bytes of its encoding on disk, that the file
+    // system of this folder takes (255 when it does not say).
+    qsizetype MaxNameBytes() const;
 
     // The last part of the path ("/" for the root folder).
     QString Name() const;
@@ -53,6 +74,14 @@ public:
     void CreateAsFolder();
     // Deletes this file or empty folder; sets LastErrorCode.
     void Delete();
+    // The identity of the regular file that has this name, not following a
+    // symbolic link; nothing for a link, a folder, or no file.
+    std::optional<FileIdentity> RegularFileIdentity() const;
+    // Deletes this item only while it is the very file that the program
+    // made (a regular file of that identity): a symbolic link, another file
+    // or a folder put in its place since is left as it is (LastErrorCode
+    // 105), and so is whatever a link leads to. True when the file went.
+    bool DeleteIfMade(const FileIdentity& made);
 
     int LastErrorCode() const { return *lastError_; }
 
@@ -94,6 +123,52 @@ std::optional<FolderItem> GetFolderItem(const QString& absolutePath);
 // found, 102 access denied, 103 out of memory, 104 in use, 105 bad name or
 // already exists; any other number is returned as it is.
 int FileErrorCode(int systemError);
+
+// A new file written into a folder without ever following a symbolic link
+// (QSaveFile and a plain open both write where a link of the chosen name
+// leads, even a link that leads nowhere yet). The data goes to a hidden
+// temporary file that Open creates in the item's folder, exclusively: never
+// a file or a link that was there. Commit gives it the item's name, and only
+// while nothing has that name, or while it still holds the file that the
+// caller made there before (replacing). Dropped without Commit, or on
+// Cancel, the temporary file goes and nothing is left. The temporary name
+// is short, whatever the item's name.
+class NewFileWriter {
+public:
+    explicit NewFileWriter(const FolderItem& item);
+    ~NewFileWriter();
+    NewFileWriter(const NewFileWriter&) = delete;
+    NewFileWriter& operator=(const NewFileWriter&) = delete;
+
+    // Creates the temporary file. Throws IOException with the file-error
+    // code when it cannot (100 when the folder is missing, 102 when it
+    // cannot be written...).
+    void Open();
+    // Where the data goes while the writer is open; nullptr before Open.
+    QIODevice* Device() const;
+    // What was written so far, read back from the temporary file.
+    QByteArray WrittenData() const;
+    // Gives the data the item's name. False when the data could not be
+    // written out, or when the name is taken by anything but the file
+    // replacing names; the temporary file is then gone, and ErrorCode says
+    // why (105 for a taken name).
+    bool Commit(std::optional<FileIdentity> replacing = std::nullopt);
+    // Drops the data: the temporary file goes.
+    void Cancel();
+    // The file the data is for.
+    const FolderItem& Item() const { return item_; }
+    // The committed file's identity (for DeleteIfMade).
+    std::optional<FileIdentity> Made() const { return made_; }
+    int ErrorCode() const { return error_; }
+
+private:
+    FolderItem item_;
+    QString path_;
+    QString temporaryPath_;
+    std::unique_ptr<QFile> file_;
+    std::optional<FileIdentity> made_;
+    int error_ = 0;
+};
 
 namespace SpecialFolder {
 // The user's preferences folder: the XDG config home ($XDG_CONFIG_HOME or

@@ -2,9 +2,27 @@
 
 #include "platform/TextFit.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
+
+#include <algorithm>
+
+namespace {
+const QString kBlank = QStringLiteral(" ");
+// A label's text keeps this far from its edges: a letter that touches the
+// edge reads as cut.
+constexpr int kClear = 3;
+
+// Where a label centres a line of font vertically in rect: its baseline.
+qreal CentredBaseline(const QFont& font, const QRectF& rect)
+{
+    const QFontMetricsF metrics(font);
+    return rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
+}
+} // namespace
 
 Label::Label(QWidget* parent)
     : QLabel(parent)
@@ -48,22 +66,70 @@ void Label::SetFitText(const QString& text)
     update();
 }
 
+void Label::SetMarksBlank(bool marks)
+{
+    marksBlank_ = marks;
+    update();
+}
+
 void Label::paintEvent(QPaintEvent* event)
 {
     const QString text = this->text();
     const QRect contents = contentsRect();
+    if (marksBlank_ && text == kBlank && pixmap().isNull()) {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        DrawBlankMark(painter, font(), contents.center().x() + 0.5, CentredBaseline(font(), contents));
+        return;
+    }
     if (!shrinkToFit_ || text.isEmpty() || !pixmap().isNull()) {
         QLabel::paintEvent(event);
         return;
     }
-    const int size = FittingPixelSize(font(), fitText_.isEmpty() ? text : fitText_, contents.width());
-    if (size == font().pixelSize()) {
+    const QString& fit = fitText_.isEmpty() ? text : fitText_;
+    const QRect room = contents.adjusted(kClear, kClear, -kClear, -kClear);
+    const int size = FittingPixelSize(font(), fit, room.size());
+    QFont drawn = font();
+    drawn.setPixelSize(size);
+    // Centred as the label centres its line, then moved so that the ink of
+    // the whole text stays inside (a script face's loops reach below its
+    // line).
+    const int shift = InkShift(MeasureLineInk(drawn, size, fit), CentredBaseline(drawn, contents), room.top(),
+                               room.bottom());
+    if (size == font().pixelSize() && shift == 0) {
         QLabel::paintEvent(event);
         return;
     }
-    QFont smaller = font();
-    smaller.setPixelSize(size);
     QPainter painter(this);
-    painter.setFont(smaller);
-    style()->drawItemText(&painter, contents, int(alignment()), palette(), isEnabled(), text, foregroundRole());
+    painter.setFont(drawn);
+    style()->drawItemText(&painter, contents.translated(0, shift), int(alignment()), palette(), isEnabled(), text,
+                          foregroundRole());
+}
+
+void DrawBlankMark(QPainter& painter, const QFont& font, qreal centreX, qreal baselineY)
+{
+    const QFontMetricsF metrics(font);
+    const qreal size = font.pixelSize() > 0 ? font.pixelSize() : metrics.height();
+    // About the stem of a letter of the face, from the weight the face gives
+    // its underline (a bold print face is twice as heavy as a script one);
+    // a box wider than a letter, as the space bar is wider than a key.
+    const qreal weight = std::max(2.0, 1.3 * metrics.lineWidth());
+    const qreal width = std::max(1.4 * metrics.horizontalAdvance(QLatin1Char('n')), 3 * weight);
+    const qreal height = std::max({0.6 * metrics.xHeight(), 0.25 * size, 2 * weight});
+    // The stroke's middle line: the bottom stands on the baseline.
+    const qreal left = centreX - width / 2 + weight / 2;
+    const qreal right = centreX + width / 2 - weight / 2;
+    const qreal bottom = baselineY - weight / 2;
+    QPainterPath box;
+    box.moveTo(left, bottom - height + weight / 2);
+    box.lineTo(left, bottom);
+    box.lineTo(right, bottom);
+    box.lineTo(right, bottom - height + weight / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(painter.pen().color(), weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(box);
+    painter.restore();
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The framework's label: a line of text that hands its MouseEnter, MouseExit
 // and MouseDown events to the handlers its owner sets (most labels have
-// none), and may draw a text too wide for it smaller.
+// none), may draw a text that would not show whole smaller, and may show a
+// blank as a mark.
 
 #include <QLabel>
 #include <functional>
+
+class QPainter;
 
 class Label : public QLabel {
     Q_OBJECT
@@ -15,14 +18,20 @@ public:
     std::function<void()> MouseExit;
     std::function<bool(int x, int y)> MouseDown;
 
-    // A text wider than the label is drawn smaller, so that it is read
-    // whole (platform/TextFit.h); the label's font keeps its size.
+    // A text that would not show whole in the label, too wide for it or
+    // with letters reaching beyond its top or bottom, is drawn smaller and
+    // moved up or down, so that all of its ink shows (platform/TextFit.h);
+    // the label's font keeps its size.
     void SetShrinkToFit(bool shrink);
     // The text whose size is drawn, when it is not the label's own: a text
     // shown a character at a time keeps the size of the whole. Empty: the
     // label's own text.
     void SetFitText(const QString& text);
     const QString& FitText() const { return fitText_; }
+
+    // A text that is one blank (the space) is drawn as an open box, so that
+    // a blank asked for is seen. The text stays the blank.
+    void SetMarksBlank(bool marks);
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -32,5 +41,14 @@ protected:
 
 private:
     bool shrinkToFit_ = false;
+    bool marksBlank_ = false;
     QString fitText_;
 };
+
+// The open box that stands for a blank (the shape of U+2423, which neither
+// face of the game has), drawn in the painter's pen colour with about the
+// weight of the strokes of font: wider than its small n, its sides more than
+// half as high as its small x (and a quarter of the size, for a script
+// face's small x), standing on the baseline at baselineY, centred on
+// centreX.
+void DrawBlankMark(QPainter& painter, const QFont& font, qreal centreX, qreal baselineY);

@@ -3,8 +3,13 @@
 
 #include "platform/MediaSetup.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QThread>
 #include <QThreadPool>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <atomic>
@@ -12,8 +17,11 @@
 #include <cstdint>
 #include <condition_variable>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,6 +81,15 @@ void PrepareMediaEnvironment()
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     if (!qEnvironmentVariableIsSet("GST_PLUGIN_FEATURE_RANK"))
         qputenv("GST_PLUGIN_FEATURE_RANK", "jackaudiosink:NONE");
+    // The sound engine gives PULSE_LATENCY_MSEC a value while it opens its
+    // output, when other threads (GStreamer starting, among them) read the
+    // environment. Adding a variable moves the environment's array, which a
+    // thread reading it meanwhile cannot bear (it crashed in gst_init);
+    // overwriting one that exists changes one pointer. So the variable
+    // exists, empty (libpulse ignores an empty value), before any thread
+    // starts.
+    if (!qEnvironmentVariableIsSet("PULSE_LATENCY_MSEC"))
+        qputenv("PULSE_LATENCY_MSEC", QByteArray(""));
 
     // Qt scales large pictures on its shared worker threads, one per core,
     // each kept for half a minute after: two are as quick for the game's
@@ -129,4 +146,203 @@ bool WaitUntilStreamingThreadsSettle(int quietMs, int maxMs)
             return false;
         std::this_thread::sleep_for(std::chrono::nanoseconds(quietNs - idleNs));
     }
+}
+
+// ---- The media framework's warm-up -------------------------------------------
+
+namespace {
+
+// The few functions of GStreamer the warm-up calls, from its library (the one
+// Qt Multimedia's GStreamer back end links: loading it here first makes
+// that one the same). Its development files are not needed to build.
+struct GStreamerLibrary {
+    gboolean (*initCheck)(int*, char***, GError**) = nullptr;
+    void* (*registryGet)() = nullptr;
+    void* (*lookupFeature)(void*, const char*) = nullptr;
+    void* (*loadFeature)(void*) = nullptr;
+    void (*unref)(void*) = nullptr;
+
+    bool Open()
+    {
+        // Never unloaded: GStreamer's types stay registered with GObject.
+        void* library = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!library)
+            return false;
+        initCheck = reinterpret_cast<decltype(initCheck)>(dlsym(library, "gst_init_check"));
+        registryGet = reinterpret_cast<decltype(registryGet)>(dlsym(library, "gst_registry_get"));
+        lookupFeature = reinterpret_cast<decltype(lookupFeature)>(dlsym(library, "gst_registry_lookup_feature"));
+        loadFeature = reinterpret_cast<decltype(loadFeature)>(dlsym(library, "gst_plugin_feature_load"));
+        unref = reinterpret_cast<decltype(unref)>(dlsym(library, "gst_object_unref"));
+        return initCheck && registryGet && lookupFeature && loadFeature && unref;
+    }
+};
+
+// What Qt 6.4's GStreamer back end makes on the main thread for the first
+// movie, by feature (measured with GST_DEBUG=GST_PLUGIN_LOADING:4): its
+// device lists' providers, the player's pipeline with its video and audio
+// outputs, and the sinks its automatic audio sink tries in turn until one
+// opens (PulseAudio's first; OSS's on a machine with no sound server). A
+// feature this system lacks is passed over. (The demuxer and the decoders
+// are loaded by GStreamer's own threads, once the pipeline runs.)
+constexpr const char* kMainThreadFeatures[] = {
+    "pulsedeviceprovider", "v4l2deviceprovider", "input-selector", "queue", "identity", "typefind",
+    "uridecodebin", "decodebin", "videoconvert", "videoscale", "audioconvert", "audioresample",
+    "volume", "autoaudiosink", "pulsesink", "alsasink", "oss4sink", "osssink",
+};
+
+std::atomic<bool> stopRequested{false};
+std::function<void(MediaWarmUpStep)>& WarmUpObserver()
+{
+    static std::function<void(MediaWarmUpStep)> observer;
+    return observer;
+}
+
+void Observe(MediaWarmUpStep step)
+{
+    if (WarmUpObserver())
+        WarmUpObserver()(step);
+}
+
+// The warm-up itself, on its thread.
+void WarmUp()
+{
+    Observe(MediaWarmUpStep::StartGStreamer);
+    GStreamerLibrary gst;
+    if (gst.Open() && gst.initCheck(nullptr, nullptr, nullptr) && !stopRequested.load()) {
+        Observe(MediaWarmUpStep::LoadPlugins);
+        void* registry = gst.registryGet();
+        for (const char* name : kMainThreadFeatures) {
+            if (stopRequested.load())
+                break;
+            void* feature = gst.lookupFeature(registry, name);
+            if (!feature)
+                continue;
+            if (void* loaded = gst.loadFeature(feature))
+                gst.unref(loaded);
+            gst.unref(feature);
+        }
+    }
+    Observe(MediaWarmUpStep::Ended);
+}
+
+// A warm-up that has not ended this long after EndMediaWarmUp asked it to
+// stop is left to itself: a stall at the end rather than a lock.
+constexpr int kLongestWarmUpWaitMs = 60000;
+
+// The warm-up as the main thread sees it (the main thread alone uses these).
+QThread* warmUpThread = nullptr;
+QThread* abandonedThread = nullptr; // one that never ended; kept, not freed
+bool mediaReady = false;
+bool warmUpOver = false; // EndMediaWarmUp has run: no warm-up starts again
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>>& Waiting()
+{
+    static std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+    return waiting;
+}
+
+// Waits for the warm-up's thread to end (until deadline) and lets it go.
+void JoinWarmUpThread(QDeadlineTimer deadline)
+{
+    QThread* thread = std::exchange(warmUpThread, nullptr);
+    if (thread->wait(deadline))
+        delete thread;
+    else
+        abandonedThread = thread;
+}
+
+void EndWarmUp(bool hideWindows)
+{
+    warmUpOver = true;
+    Waiting().clear();
+    if (!warmUpThread)
+        return;
+    stopRequested = true;
+    // For the user the program has gone: its windows leave the screen now
+    // (hiding one unmaps it at once), not once the wait is over.
+    if (hideWindows && warmUpThread->isRunning() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->hide();
+    }
+    JoinWarmUpThread(QDeadlineTimer(kLongestWarmUpWaitMs));
+}
+
+// A child of Qt's application object: the warm-up's end reaches the main
+// thread through it, and it ends the warm-up when the application goes.
+class WarmUpAnchor : public QObject {
+public:
+    using QObject::QObject;
+    ~WarmUpAnchor() override
+    {
+        anchor = nullptr;
+        EndWarmUp(false);
+    }
+    static inline WarmUpAnchor* anchor = nullptr;
+};
+
+// On the main thread, once the warm-up's thread has ended.
+void WarmUpEnded()
+{
+    if (!warmUpThread)
+        return; // ended by EndMediaWarmUp meanwhile
+    JoinWarmUpThread(QDeadlineTimer(QDeadlineTimer::Forever));
+    mediaReady = true;
+    auto waiting = std::exchange(Waiting(), {});
+    for (auto& [context, ready] : waiting) {
+        if (context)
+            ready();
+    }
+}
+
+} // namespace
+
+void StartMediaWarmUp()
+{
+    if (warmUpThread || mediaReady || warmUpOver || !QCoreApplication::instance())
+        return;
+    stopRequested = false;
+    if (!WarmUpAnchor::anchor)
+        WarmUpAnchor::anchor = new WarmUpAnchor(QCoreApplication::instance());
+    warmUpThread = QThread::create(WarmUp);
+    QObject::connect(warmUpThread, &QThread::finished, WarmUpAnchor::anchor, [] { WarmUpEnded(); });
+    warmUpThread->start();
+}
+
+bool IsMediaReady()
+{
+    return mediaReady;
+}
+
+void WhenMediaReady(QObject* context, std::function<void()> ready)
+{
+    if (mediaReady) {
+        ready();
+        return;
+    }
+    if (warmUpOver)
+        return;
+    Waiting().emplace_back(context, std::move(ready));
+    StartMediaWarmUp();
+}
+
+void EndMediaWarmUp()
+{
+    EndWarmUp(true);
+}
+
+void SetMediaWarmUpObserverForTests(std::function<void(MediaWarmUpStep)> observer)
+{
+    WarmUpObserver() = std::move(observer);
+}
+
+bool MediaWarmUpStopRequested()
+{
+    return stopRequested.load();
+}
+
+void ResetMediaWarmUpForTests()
+{
+    EndWarmUp(false);
+    mediaReady = false;
+    warmUpOver = false;
+    stopRequested = false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
 
+class QObject;
+
 // What the platform sets up before Qt's application object is made, in the
 // program and in every process that plays its sounds (tests, benchmark).
 // A setting the user has made in the environment is kept.
@@ -38,3 +40,57 @@ void HoldStreamingThreadsDuring(const std::function<void()>& run);
 // before a player that may still be loading is deleted, or the process
 // ends, under its feet. Without HookGStreamer there is nothing to wait for.
 bool WaitUntilStreamingThreadsSettle(int quietMs, int maxMs);
+
+// ---- The media framework's warm-up -------------------------------------------
+//
+// GStreamer's start reads its registry of the system's plug-ins, or, on an
+// account that has never used it (no ~/.cache/gstreamer-1.0/registry.*.bin),
+// builds it by loading every plug-in in a helper process: seconds, up to
+// 15 s on a loaded machine; reading it back once it exists takes a few
+// tenths of a second. Qt Multimedia starts GStreamer when the first
+// QMediaPlayer is made, on the main thread, and the player, its outputs and
+// Qt's device lists then load the plug-ins of their first elements there
+// too. Done at the end of the first game, that left the window without a
+// paint, a click or a quit for as long. The warm-up does both on a thread of
+// its own, started once the first screen is painted; the movie player makes
+// its pipeline only once the warm-up has ended (see MoviePlayer::Play).
+// GStreamer itself is thread-safe; nothing of Qt's is made on that thread.
+
+// Starts the warm-up on a thread of its own; later calls do nothing. Needs
+// Qt's application object (when it goes, it ends the warm-up as
+// EndMediaWarmUp does, without hiding anything).
+void StartMediaWarmUp();
+
+// True once the main thread has seen the warm-up end.
+bool IsMediaReady();
+
+// Runs ready on the main thread once the warm-up has ended: at once when it
+// has, else from the event loop (the warm-up is started if it has not
+// been). Not run when context has gone first, nor after EndMediaWarmUp.
+void WhenMediaReady(QObject* context, std::function<void()> ready);
+
+// Ends the warm-up: asks it to stop after its current step (GStreamer's start
+// cannot be cut short) and waits for its thread (60 s at most), so that no
+// thread is inside GStreamer while the process ends (a plug-in loaded then
+// can abort it: see ~MoviePlayer) and a registry being built is written.
+// When it has to wait, every window is hidden first: for the user the
+// program has gone. The program calls it once its event loop has ended.
+// Nothing when no warm-up runs.
+void EndMediaWarmUp();
+
+// For tests: the warm-up's steps, in order.
+enum class MediaWarmUpStep {
+    StartGStreamer, // GStreamer's start (its registry read or built)
+    LoadPlugins,    // the plug-ins the player's first elements come from
+    Ended,          // the thread's last moment
+};
+// For tests: called on the warm-up's thread as each step begins; it may
+// block, to hold the warm-up at that step. Set it before the warm-up starts.
+void SetMediaWarmUpObserverForTests(std::function<void(MediaWarmUpStep)> observer);
+// True from the moment EndMediaWarmUp asks the warm-up to stop until the next
+// warm-up starts; read from any thread.
+bool MediaWarmUpStopRequested();
+// For tests: ends the warm-up as EndMediaWarmUp does (hiding nothing) and
+// forgets it, so that the next StartMediaWarmUp starts another (GStreamer,
+// once started, stays so).
+void ResetMediaWarmUpForTests();

@@ -395,8 +395,28 @@ void MoviePlayer::Play()
     playing_ = true;
     lastPosition_ = -1;
     stalledChecks_ = 0;
+    if (!IsMediaReady()) {
+        StartOnceMediaReady();
+        return;
+    }
     watch_->start();
     StartPlayer();
+}
+
+void MoviePlayer::StartOnceMediaReady()
+{
+    // Made now, the player would start GStreamer on the main thread (seconds
+    // on a new account's first movie): the window would neither paint nor
+    // quit meanwhile. It is made once the warm-up has done that; the watch
+    // for a stalled movie starts with it.
+    // (A Play, Stop and Play again meanwhile leave two waiting: the first
+    // starts the movie.)
+    WhenMediaReady(this, [this] {
+        if (!playing_ || player_ || IsQuitting())
+            return;
+        watch_->start();
+        StartPlayer();
+    });
 }
 
 void MoviePlayer::Stop()

@@ -50,7 +50,10 @@ MovieRef OpenAsMovie(const FolderItem& item);
 // game's movie's pipeline holds some 30 MB and 7 threads). A pipeline that
 // Stop finds still being built is released once it is built, or goes on
 // when Play comes again first. Qt 6.4's GStreamer player is driven in an
-// order that cannot lock up (see Movie.cpp).
+// order that cannot lock up (see Movie.cpp). The pipeline is made only once
+// the media framework has started off the main thread (StartMediaWarmUp in
+// MediaSetup.h): a Play before that starts the movie once it has, and never
+// holds up the main thread meanwhile.
 class MoviePlayer : public QWidget {
     Q_OBJECT
 public:
@@ -66,7 +69,9 @@ public:
 
     // Plays the movie from its start, or on from where it is when it is
     // already playing. Does nothing without a movie or while the program is
-    // quitting.
+    // quitting. While the media framework is still starting (the first
+    // movie on a new account), the movie starts once it has: IsPlaying is
+    // true meanwhile, and no pipeline exists yet.
     void Play();
     // Stops the movie and goes back to its start; the picture is cleared.
     void Stop();
@@ -105,6 +110,7 @@ private:
     };
 
     void StartPlayer();
+    void StartOnceMediaReady();
     void ConnectPlayer();
     void ReleasePlayer();
     void Finish();

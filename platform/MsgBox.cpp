@@ -62,7 +62,7 @@ int EscapeAnswer(int style)
 
 class QtMessageBoxPresenter : public MessageBoxPresenter {
 public:
-    int Show(const QString& text, int style, const QString& title) override
+    int Show(const QString& text, int style, const QString& title, const QString& details) override
     {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
             qWarning("MsgBox without a QApplication: %s", qUtf8Printable(text));
@@ -72,6 +72,7 @@ public:
         box.setWindowTitle(title.isEmpty() ? QGuiApplication::applicationDisplayName() : title);
         box.setTextFormat(Qt::PlainText);
         box.setText(text);
+        box.setDetailedText(details);
         box.setIcon(ToIcon(style));
         QMessageBox::StandardButtons buttons;
         for (int answer : MsgBoxButtons(style))
@@ -118,9 +119,9 @@ int MsgBoxDefaultAnswer(int style)
     return index < buttons.size() ? buttons.at(index) : buttons.first();
 }
 
-int MsgBox(const QString& text, int style, const QString& title)
+int MsgBox(const QString& text, int style, const QString& title, const QString& details)
 {
-    return CurrentPresenter()->Show(text, style, title);
+    return CurrentPresenter()->Show(text, style, title, details);
 }
 
 void SetMessageBoxPresenter(MessageBoxPresenter* presenter)
@@ -140,8 +141,8 @@ RecordingMessageBoxPresenter::~RecordingMessageBoxPresenter()
         gPresenter = previous_;
 }
 
-int RecordingMessageBoxPresenter::Show(const QString& text, int style, const QString& title)
+int RecordingMessageBoxPresenter::Show(const QString& text, int style, const QString& title, const QString& details)
 {
-    calls.append({text, style, title});
+    calls.append({text, style, title, details});
     return answers.isEmpty() ? MsgBoxDefaultAnswer(style) : answers.takeFirst();
 }

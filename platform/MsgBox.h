@@ -44,15 +44,18 @@ QList<int> MsgBoxButtons(int style);
 int MsgBoxDefaultAnswer(int style);
 
 // Shows a message box and waits until it is closed; returns the answer code.
-// title empty: the window is titled with the application's name.
-int MsgBox(const QString& text, int style = 0, const QString& title = QString());
+// title empty: the window is titled with the application's name. details,
+// when not empty, is text that the box keeps folded away in an area of its
+// own, shown on request (what does not fit in the box).
+int MsgBox(const QString& text, int style = 0, const QString& title = QString(),
+           const QString& details = QString());
 
 // What MsgBox shows its boxes with. The real one is a modal QMessageBox;
 // tests install one that answers at once.
 class MessageBoxPresenter {
 public:
     virtual ~MessageBoxPresenter() = default;
-    virtual int Show(const QString& text, int style, const QString& title) = 0;
+    virtual int Show(const QString& text, int style, const QString& title, const QString& details) = 0;
 };
 
 // Installs the presenter used by MsgBox (not owned); nullptr restores the
@@ -68,6 +71,7 @@ public:
         QString text;
         int style = 0;
         QString title;
+        QString details;
     };
 
     RecordingMessageBoxPresenter();
@@ -75,7 +79,7 @@ public:
     RecordingMessageBoxPresenter(const RecordingMessageBoxPresenter&) = delete;
     RecordingMessageBoxPresenter& operator=(const RecordingMessageBoxPresenter&) = delete;
 
-    int Show(const QString& text, int style, const QString& title) override;
+    int Show(const QString& text, int style, const QString& title, const QString& details) override;
 
     QList<Call> calls;
     QList<int> answers; // taken from the front, one per box

@@ -19,6 +19,17 @@ QString NewCacheKey()
     static std::atomic<quint64> next{0};
     return QStringLiteral("tapelounet-picture-%1").arg(++next);
 }
+
+// The pixels of the file at path; a null image, told to the hook, when they
+// do not decode.
+QImage ReadPixels(const QString& path)
+{
+    QImageReader reader(path);
+    QImage image = reader.read();
+    if (image.isNull() && Picture::DecodeFailureHook())
+        Picture::DecodeFailureHook()(path);
+    return image;
+}
 } // namespace
 
 Picture::Picture(const QPixmap& pixmap)
@@ -67,8 +78,7 @@ QPixmap Picture::Pixmap() const
     QPixmap pixmap;
     if (QPixmapCache::find(data_->cacheKey, &pixmap))
         return pixmap;
-    QImageReader reader(data_->path);
-    const QImage image = reader.read();
+    const QImage image = ReadPixels(data_->path);
     if (image.isNull())
         return {};
     pixmap = QPixmap::fromImage(image);
@@ -85,8 +95,13 @@ QImage Picture::Image() const
     QPixmap cached;
     if (QPixmapCache::find(data_->cacheKey, &cached))
         return cached.toImage();
-    QImageReader reader(data_->path);
-    return reader.read();
+    return ReadPixels(data_->path);
+}
+
+std::function<void(const QString&)>& Picture::DecodeFailureHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
 }
 
 bool Picture::operator==(const Picture& other) const

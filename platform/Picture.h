@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // A picture as the game's code knows it: a cheap value shared by its copies,
@@ -31,12 +32,18 @@ public:
     int Width() const;
     int Height() const;
     // The pixels; a null QPixmap for a null picture, or for a file whose
-    // pixels turn out not to decode.
+    // pixels turn out not to decode (DecodeFailureHook is then told).
     QPixmap Pixmap() const;
     // The same pixels as an image, decoded afresh for a picture opened from a
     // file and not kept: for a large picture drawn once at another size,
-    // whose full-size pixels need not stay in memory after.
+    // whose full-size pixels need not stay in memory after. Null as Pixmap
+    // is.
     QImage Image() const;
+
+    // Told the path of a file whose header opened as a picture but whose
+    // pixels do not decode, at each such decoding (a file damaged past its
+    // header). Empty: nobody is told.
+    static std::function<void(const QString& path)>& DecodeFailureHook();
 
     bool operator==(const Picture& other) const;
 

@@ -46,6 +46,54 @@ qint64 ClockNs()
         .count();
 }
 
+qint64 NowMs()
+{
+    return ClockNs() / 1000000;
+}
+
+// What the sound server is asked to keep ahead of what is heard. SDL asks
+// PulseAudio for one mixer buffer; libpulse takes another figure from
+// PULSE_LATENCY_MSEC for the streams it connects, so the variable is set
+// while the output opens and emptied again after (libpulse ignores an empty
+// value), so that no other stream of the program (the movie's) takes it. A
+// value the user set is left alone. The variable is overwritten, never added
+// or removed: PrepareMediaEnvironment makes it before any thread starts, and
+// glibc then swaps one pointer, which the other threads reading the
+// environment meanwhile can bear. (SDL's other outputs ignore it.)
+class ServerLatencyRequest {
+public:
+    explicit ServerLatencyRequest(int ms)
+    {
+        static const bool userSet = !qEnvironmentVariableIsEmpty(kVariable);
+        if (ms <= 0 || userSet)
+            return;
+        qputenv(kVariable, QByteArray::number(ms));
+        set_ = true;
+    }
+    ~ServerLatencyRequest()
+    {
+        if (set_)
+            qputenv(kVariable, QByteArray(""));
+    }
+    ServerLatencyRequest(const ServerLatencyRequest&) = delete;
+    ServerLatencyRequest& operator=(const ServerLatencyRequest&) = delete;
+
+private:
+    static constexpr const char* kVariable = "PULSE_LATENCY_MSEC";
+    bool set_ = false;
+};
+
+// SDL's id of the output the mixer opened, the one open output that runs
+// (SDL_mixer starts it at once); 0 when none is found.
+SDL_AudioDeviceID OpenDeviceId()
+{
+    for (SDL_AudioDeviceID id = 1; id <= 64; ++id) {
+        if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED)
+            return id;
+    }
+    return 0;
+}
+
 // While the outputs are tried, ALSA's library writes every failure of a
 // machine without a sound card to the terminal (eight lines of its
 // configuration's internals); the engine says what it uses in one line of its
@@ -244,17 +292,21 @@ SoundEngine::~SoundEngine() = default;
 
 bool SoundEngine::Open()
 {
-    Mixer& m = *mixer_;
-    if (m.open)
-        return true;
+    return mixer_->open || OpenOutput();
+}
 
+bool SoundEngine::OpenOutput()
+{
+    Mixer& m = *mixer_;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "Tapelounet");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game");
+    const OutputRequest request = request_;
     const auto tryOpen = [&]() -> bool {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
-        if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, 1, kBufferFrames, nullptr,
+        const ServerLatencyRequest latency(request.serverLatencyMs);
+        if (Mix_OpenAudioDevice(kFrequency, AUDIO_S16SYS, 1, request.bufferFrames, nullptr,
                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE)
             != 0) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -296,6 +348,9 @@ bool SoundEngine::Open()
     voices_.resize(1 + kEffectVoices);
     Mix_Volume(-1, MIX_MAX_VOLUME);
     m.open = true;
+    deviceId_ = OpenDeviceId();
+    missing_ = !fallbackReason.isEmpty();
+    lastAttemptMs_ = NowMs();
 
     g_mixer = &m;
     Mix_ChannelFinished([](int channel) {
@@ -319,10 +374,82 @@ bool SoundEngine::Open()
         if (fallbackReason.isEmpty())
             qCInfo(lcSound, "Sound output: %s, %d Hz, %d channel(s)", qPrintable(m.output), frequency, channels);
         else
-            qCInfo(lcSound, "Sound output: none available (%s); sounds play silently through the %s output",
-                   qPrintable(fallbackReason), qPrintable(m.output));
+            qCInfo(lcSound,
+                   "Sound output: none available (%s); sounds play silently through the %s output, "
+                   "and an output is looked for again every %d s",
+                   qPrintable(fallbackReason), qPrintable(m.output), reopenIntervalMs_ / 1000);
+    }
+
+    // An output chosen by the environment as the dummy one cannot go away;
+    // any other is watched.
+    const bool watched = missing_ || m.output != QLatin1String("dummy");
+    if (watched && !watch_ && QCoreApplication::instance()) {
+        watch_ = new QTimer(QCoreApplication::instance());
+        QObject::connect(watch_, &QTimer::timeout, watch_, [this] { WatchOutput(); });
+    }
+    if (watch_) {
+        watch_->setInterval(std::min(1000, reopenIntervalMs_));
+        if (watched)
+            watch_->start();
+        else
+            watch_->stop();
     }
     return true;
+}
+
+void SoundEngine::WatchOutput()
+{
+    Mixer& m = *mixer_;
+    if (!m.open || IsQuitting())
+        return;
+    if (!missing_ && deviceId_ != 0 && SDL_GetAudioDeviceStatus(deviceId_) == SDL_AUDIO_STOPPED) {
+        // SDL goes on mixing at the output's pace, into nothing: the sounds
+        // playing keep their time.
+        missing_ = true;
+        lastAttemptMs_ = NowMs();
+        qCWarning(lcSound,
+                  "Sound output lost (%s gone); sounds play silently until it is back, "
+                  "looked for every %d s",
+                  qPrintable(m.output), reopenIntervalMs_ / 1000);
+    }
+    if (!missing_ || NowMs() - lastAttemptMs_ < reopenIntervalMs_)
+        return;
+    // Not while an effect plays: closing the output would cut it short.
+    for (int v = 1; v < int(voices_.size()); ++v) {
+        if (IsBusy(v))
+            return;
+    }
+    Reopen();
+}
+
+void SoundEngine::Reopen()
+{
+    Mixer& m = *mixer_;
+    Sound* music = IsBusy(kMusicVoice) ? voices_[kMusicVoice].owner : nullptr;
+    const bool musicLoops = music && music->looping_;
+    const double position = music && m.stream ? Mix_GetMusicPosition(m.stream) : -1;
+    const int frequency = m.frequency;
+    const int bytesPerFrame = m.bytesPerFrame;
+    CloseOutput(true);
+    if (!OpenOutput())
+        return; // nothing opens, not even the dummy output: the next sound tries again
+    lastAttemptMs_ = NowMs();
+    if (m.frequency != frequency || m.bytesPerFrame != bytesPerFrame) {
+        // The decoded sounds are in the old output's format.
+        for (const Mixer::Decoded& d : std::as_const(m.decoded)) {
+            if (d.chunk)
+                Mix_FreeChunk(d.chunk);
+        }
+        m.decoded.clear();
+        m.decodedBytes = 0;
+    }
+    if (!missing_)
+        qCInfo(lcSound, "Sound output opened: %s, %d Hz", qPrintable(m.output), m.frequency);
+    if (music) {
+        Play(*music, musicLoops);
+        if (position > 0 && IsPlaying(*music))
+            Mix_SetMusicPosition(position);
+    }
 }
 
 void SoundEngine::WarmUp(const QString& path)
@@ -340,7 +467,16 @@ void SoundEngine::WarmUpNow(const QString& path)
 
 void SoundEngine::Shutdown()
 {
+    CloseOutput(false);
+    mixer_->decodedBudget = kDecodedBudgetBytes;
+    missing_ = false;
+}
+
+void SoundEngine::CloseOutput(bool keepDecoded)
+{
     Mixer& m = *mixer_;
+    if (watch_)
+        watch_->stop();
     if (!m.open)
         return;
     StopAll();
@@ -351,13 +487,14 @@ void SoundEngine::Shutdown()
     g_mixer = nullptr;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
-    for (const Mixer::Decoded& d : std::as_const(m.decoded)) {
-        if (d.chunk)
-            Mix_FreeChunk(d.chunk);
+    if (!keepDecoded) {
+        for (const Mixer::Decoded& d : std::as_const(m.decoded)) {
+            if (d.chunk)
+                Mix_FreeChunk(d.chunk);
+        }
+        m.decoded.clear();
+        m.decodedBytes = 0;
     }
-    m.decoded.clear();
-    m.decodedBytes = 0;
-    m.decodedBudget = kDecodedBudgetBytes;
     if (m.stream)
         Mix_FreeMusic(m.stream);
     m.stream = nullptr;
@@ -368,6 +505,7 @@ void SoundEngine::Shutdown()
     m.open = false;
     m.output.clear();
     m.allocated = 0;
+    deviceId_ = 0;
     {
         std::lock_guard held(m.lock);
         for (auto& playing : m.channels)
@@ -398,6 +536,29 @@ QString SoundEngine::Output() const
 bool SoundEngine::IsOpen() const
 {
     return mixer_->open;
+}
+
+bool SoundEngine::IsOutputMissing() const
+{
+    return mixer_->open && missing_;
+}
+
+void SoundEngine::SetOutputRequest(const OutputRequest& request)
+{
+    request_.bufferFrames = std::clamp(request.bufferFrames, 64, 16384);
+    request_.serverLatencyMs = std::max(0, request.serverLatencyMs);
+}
+
+SoundEngine::OutputRequest SoundEngine::CurrentOutputRequest() const
+{
+    return request_;
+}
+
+void SoundEngine::SetReopenIntervalForTests(int ms)
+{
+    reopenIntervalMs_ = std::max(1, ms);
+    if (watch_)
+        watch_->setInterval(std::min(1000, reopenIntervalMs_));
 }
 
 int SoundEngine::DecodedCount() const
@@ -491,6 +652,12 @@ double SoundEngine::DecodedLengthMs(const QString& path)
     const double ms = mixer_->Ms(chunk->alen / mixer_->bytesPerFrame);
     Mix_FreeChunk(chunk);
     return ms;
+}
+
+std::function<void(const QString&)>& SoundEngine::UndecodableFileHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
 }
 
 void SoundEngine::SetObserver(Observer observer)
@@ -593,6 +760,7 @@ void SoundEngine::Play(Sound& sound, bool looping)
     what.pending = true;
     const QByteArray file = QFile::encodeName(sound.path_);
     bool started = false;
+    bool decodes = true;
     if (v == kMusicVoice) {
         // Streamed from its file: the music is long, and only one plays.
         if (m.streamPath != sound.path_) {
@@ -604,6 +772,7 @@ void SoundEngine::Play(Sound& sound, bool looping)
             m.stream = source ? Mix_LoadMUS_RW(source, 1) : nullptr;
             m.streamPath = sound.path_;
         }
+        decodes = m.stream != nullptr;
         if (m.stream) {
             what.active = true;
             {
@@ -618,7 +787,9 @@ void SoundEngine::Play(Sound& sound, bool looping)
             }
         }
     } else {
-        if (Mix_Chunk* chunk = Decode(sound.path_)) {
+        Mix_Chunk* chunk = Decode(sound.path_);
+        decodes = chunk != nullptr;
+        if (chunk) {
             const int channel = ChannelOf(v);
             what.lengthFrames = chunk->alen / m.bytesPerFrame;
             what.active = true;
@@ -640,6 +811,8 @@ void SoundEngine::Play(Sound& sound, bool looping)
         if (!told.contains(sound.path_)) {
             told.insert(sound.path_, true);
             qCWarning(lcSound, "Cannot play %s: %s", qPrintable(sound.path_), SDL_GetError());
+            if (!decodes && UndecodableFileHook())
+                UndecodableFileHook()(sound.path_);
         }
         GiveBackExtraVoices();
         return;

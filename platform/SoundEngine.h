@@ -1,5 +1,7 @@
 #pragma once
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <functional>
@@ -57,16 +59,35 @@ struct SoundEvent {
 // no event loop. With no sound device or server, the engine plays through
 // SDL's dummy output, which takes the real time of every sound, so that
 // waits end as they would with sound. The output used is said once in the
-// log. Everything here runs on the main thread; only the observer is called
-// from the mixer's own thread.
+// log.
+//
+// An output can go away while the game runs (the sound server stopped or
+// restarted): SDL then goes on calling the mixer at the output's pace, with
+// nothing heard, so every sound still takes its real time. The engine looks
+// at its output every second, says once in the log that it is lost, and
+// tries to open an output again every kReopenIntervalMs, at a moment when
+// no sound but the music plays (the music goes on from where it was); the
+// same when no output could be opened at all. Everything here runs on the
+// main thread; only the observer is called from the mixer's own thread.
 class SoundEngine {
 public:
     static constexpr int kMusicVoice = 0;
     static constexpr int kEffectVoices = 4;
-    // The mixer's output: mono (every sound of the game is), 44.1 kHz, and a
-    // buffer of 512 frames (11.6 ms), so that a sound is heard at once.
+    // The mixer's output: mono (every sound of the game is), 44.1 kHz. The
+    // mixer mixes kBufferFrames at a time (10 ms: while no output takes the
+    // sound, SDL paces the mixer in whole milliseconds, so every sound keeps
+    // its exact length), and the sound server is asked to keep
+    // kServerLatencyMs of sound ahead of what is heard: enough that a mixer
+    // woken late on a busy machine seldom finds the server's queue run dry
+    // (one buffer, as SDL asks by itself, left holes at every load), little
+    // enough that a click is heard within 30 ms of its key. Measured with
+    // `tapelounet_bench --sound`; the figures are in DEVELOPERS.md. 0 asks
+    // for one buffer.
     static constexpr int kFrequency = 44100;
-    static constexpr int kBufferFrames = 512;
+    static constexpr int kBufferFrames = 441;
+    static constexpr int kServerLatencyMs = 35;
+    // How often a missing output is looked for again.
+    static constexpr int kReopenIntervalMs = 10000;
     // The decoded sounds kept: about 45 s of sound, more than a game plays
     // between two phrases (the click, the prompts, the characters' names).
     static constexpr qint64 kDecodedBudgetBytes = 4 * 1024 * 1024;
@@ -95,6 +116,20 @@ public:
     // is open.
     QString Output() const;
     bool IsOpen() const;
+    // True while the sounds play silently because no output could be opened
+    // or the one in use was lost; the engine then looks for one again.
+    bool IsOutputMissing() const;
+
+    // What an output is asked for when it opens (the benchmark compares a few).
+    struct OutputRequest {
+        int bufferFrames = kBufferFrames;
+        int serverLatencyMs = kServerLatencyMs;
+    };
+    // Applies from the next output opened.
+    void SetOutputRequest(const OutputRequest& request);
+    OutputRequest CurrentOutputRequest() const;
+    // For tests: another time between two attempts to open a missing output.
+    void SetReopenIntervalForTests(int ms);
     // How many files are held decoded (the streamed music not counted).
     int DecodedCount() const;
     bool IsDecoded(const QString& path) const;
@@ -120,6 +155,11 @@ public:
     using Observer = std::function<void(const SoundEvent&)>;
     void SetObserver(Observer observer);
 
+    // Told, on the main thread, the path of a file that a play found does not
+    // decode (damaged past what opening it looked at), once per file. Such a
+    // sound ends at once. Empty: nobody is told.
+    static std::function<void(const QString& path)>& UndecodableFileHook();
+
     // What the mixer's own thread reads (defined in SoundEngine.cpp).
     struct Mixer;
 
@@ -136,6 +176,16 @@ private:
     bool IsPlaying(const Sound& sound) const;
 
     bool Open();
+    // Opens an output: the one SDL finds, else SDL's dummy output (the output
+    // is then missing). False when not even that opens.
+    bool OpenOutput();
+    // Closes the output; the decoded files are kept when keepDecoded.
+    void CloseOutput(bool keepDecoded);
+    // Every second while an output is open: is it lost; is it time to look
+    // for a missing one again.
+    void WatchOutput();
+    // Opens an output anew in place of a missing one, the music carried over.
+    void Reopen();
     // The decoded file, decoded now when it is not held; nullptr when it
     // does not decode.
     struct Mix_Chunk* Decode(const QString& path);
@@ -152,4 +202,11 @@ private:
     std::unique_ptr<Mixer> mixer_;
     std::vector<Voice> voices_;
     qint64 useCounter_ = 0;
+
+    OutputRequest request_;
+    unsigned deviceId_ = 0;       // SDL's id of the open output; 0 when unknown
+    bool missing_ = false;        // see IsOutputMissing
+    qint64 lastAttemptMs_ = 0;    // when a missing output was last looked for
+    int reopenIntervalMs_ = kReopenIntervalMs;
+    QPointer<QTimer> watch_; // runs WatchOutput; gone with the application object
 };

@@ -623,13 +623,32 @@ public:
         QWidget* target = KeyTarget(receiver);
         if (!target || !AimedAtMainWindow(target))
             return false;
-        if (IsPartOf(target, inputField) && deliverAtOnce && deliverAtOnce())
+        const bool fieldClosed = deliverAtOnce && deliverAtOnce();
+        if (IsPartOf(target, inputField) && fieldClosed)
             return false;
         if (IsPartOf(target, focusSink)) {
-            event->accept();
-            return true;
+            // The focus rests on the sink while the game asks for a
+            // character. With the field blocked or locked (a phrase being
+            // presented, an error being answered) the key goes nowhere. With
+            // the field open (the pause before the next character) it is the
+            // child's type-ahead: held, and replayed to the window, which
+            // gives it to the field, where the focus is back by then.
+            QWidget* top = mainWindow ? mainWindow->window() : nullptr;
+            if (fieldClosed || !top || !top->windowHandle()) {
+                event->accept();
+                return true;
+            }
+            return Hold(top->windowHandle(), event);
         }
         return Hold(receiver, event);
+    }
+
+    // Forgets the held keys; clicks and commands stay in their turn.
+    void DropKeys()
+    {
+        held.erase(std::remove_if(held.begin(), held.end(),
+                                  [](const HeldEvent& h) { return h.event && KindOf(h.event->type()) == Kind::Key; }),
+                   held.end());
     }
 
     void WatchMainWindow(QEvent::Type type)
@@ -846,6 +865,12 @@ void WaitGate::RunAfterWaits(std::function<void()> command)
         gate->RunAfterWaits(std::move(command));
     else
         command();
+}
+
+void WaitGate::DropHeldKeys()
+{
+    if (Gate* gate = TheGate())
+        gate->DropKeys();
 }
 
 int WaitGate::HeldCount()

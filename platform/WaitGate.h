@@ -14,7 +14,11 @@ class Sound;
 //  - key and input-method events aimed at the input field are delivered at
 //    once while its deliverAtOnce() is true (the field blocked or locked: its
 //    own handler throws them away or undoes them);
-//  - keys while the focus rests on the focus sink are dropped;
+//  - keys while the focus rests on the focus sink are dropped while the
+//    input field is blocked or locked (deliverAtOnce() true); while it is
+//    open (the game moved the focus away to ask the next character) they
+//    are held, and replayed to the main window, whose focus widget (the
+//    field again by then) takes them: the child's type-ahead;
 //  - keys typed into the open input field, and every other key and mouse
 //    input aimed at the main window, are held (the child's type-ahead);
 //  - a click (press and release) on a shown, enabled picture button
@@ -89,6 +93,11 @@ public:
     // after the outermost wait, in its turn behind the input held before it.
     // Dropped when the program quits first.
     static void RunAfterWaits(std::function<void()> command);
+
+    // Drops the keys held for replay (a wrong key is being answered: the
+    // keys typed after it count as typed during the answer, which are
+    // undone). Held clicks and commands stay.
+    static void DropHeldKeys();
 
     // How many input events, clicks and commands are held for replay (the
     // coalesced resize not counted).

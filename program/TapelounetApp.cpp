@@ -8,9 +8,11 @@
 #include "game/MW.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
+#include "platform/MediaSetup.h"
 #include "platform/Menu.h"
 #include "platform/MsgBox.h"
 #include "platform/Numbers.h"
+#include "platform/Picture.h"
 #include "platform/Services.h"
 #include "platform/SoundEngine.h"
 #include "platform/Wait.h"
@@ -26,7 +28,9 @@
 #include "update/UpdateTexts.h"
 #include "update/Updater.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -36,6 +40,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -87,14 +92,37 @@ bool& DamagedFilesSaidAtOnce()
     return atOnce;
 }
 
+// How many file names the message can list and still fit on the screen
+// with its details opened, counted in lines of its text. The box is placed
+// at the middle of the screen for its folded height and grows downwards when
+// its details open (by about 8 lines), so twice that is kept below it; and
+// its five other lines (its first one may wrap), its margins and buttons
+// (about 6 lines) and a title bar (2 lines).
+int DamagedFileLinesThatFit()
+{
+    constexpr int kLinesKept = 5 + 6 + 2 * 8 + 2;
+    const int lineHeight = std::max(QFontMetrics(QApplication::font()).lineSpacing(), 1);
+    return std::max(AvailableArea().height() / lineHeight - kLinesKept, 1);
+}
+
+// The files found damaged, in one message: as many names as fit on the
+// screen, then how many more there are, whose names are in the message's
+// details.
 void SayDamagedFiles()
 {
     if (DamagedFilesToSay().isEmpty())
         return;
     const QStringList files = std::exchange(DamagedFilesToSay(), {});
-    MsgBox(DamagedResourcesText + EndOfLine + files.join(EndOfLine) + EndOfLine + InFolderText + EndOfLine
-               + ResourcesFolderPath(),
-           MsgBoxCautionIcon, WarningText + QStringLiteral(" !"));
+    const int fit = DamagedFileLinesThatFit();
+    // A last line that says "one more" would take the place of that name.
+    const qsizetype shown = files.size() <= fit ? files.size() : fit - 1;
+    QStringList lines{DamagedResourcesText};
+    lines << files.mid(0, shown);
+    if (shown < files.size())
+        lines << MoreDamagedFilesText.arg(files.size() - shown);
+    lines << InFolderText << ResourcesFolderPath();
+    MsgBox(lines.join(EndOfLine), MsgBoxCautionIcon, WarningText + QStringLiteral(" !"),
+           files.mid(shown).join(EndOfLine));
 }
 
 void TellDamagedFile(const QString& fileName)
@@ -186,6 +214,9 @@ void InstallWindowHooks()
     DamagedFilesToSay().clear();
     DamagedFilesSaidAtOnce() = false;
     DamagedResourceHook() = TellDamagedFile;
+    // So is a file that opened and fails when it is first used.
+    Picture::DecodeFailureHook() = ReportDamagedResourceAt;
+    SoundEngine::UndecodableFileHook() = ReportDamagedResourceAt;
 }
 
 void StartUp()
@@ -253,6 +284,10 @@ void TapelounetApp::Event_Open()
     SetInterfaceTexts();
     window->SetTitle(title);
     WaitUntilShown(window, 30);
+    // GStreamer starts now, off the main thread, for the movie at the end
+    // of the first game (on a new account its start takes seconds).
+    if (MovieAllowed)
+        StartMediaWarmUp();
     // 16. Every text of that language, so that texts exist before the file
     // is read.
     SetLanguageTexts();

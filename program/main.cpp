@@ -40,6 +40,10 @@ int main(int argc, char** argv)
             app->Event_Open();
     });
     const int result = application.exec();
+    // A media warm-up still running (GStreamer building its plug-in registry
+    // on a new account) ends first: the windows leave the screen at once,
+    // and no thread is inside GStreamer as the process ends.
+    EndMediaWarmUp();
 
     DestroyAppObject();
     ReleaseResourceSounds();

@@ -54,6 +54,7 @@ QString ReadWriteErrorText;
 QString UnknownIOErrorText;
 QString ResourcesMissingText;
 QString DamagedResourcesText;
+QString MoreDamagedFilesText;
 QString InFolderText;
 
 const QString kSiteAddress = QStringLiteral("https://www.brindaloue.example");
@@ -125,6 +126,7 @@ struct Texts {
     const char* unknownIOError;
     const char* resourcesMissing;
     const char* damagedResources;
+    const char* moreDamagedFiles;
     const char* inFolder;
 };
 
@@ -146,7 +148,8 @@ const Texts kEnglish = {
     "Destination does not exist.", "File not found.", "Access denied.", "Out of memory.", "File in use.",
     "Invalid name or file already exist.", "Error Read/Write. file: ", "Unknown error I/O ",
     "The pictures and sounds of Tapelounet cannot be found. They were looked for in:",
-    "Tapelounet goes on without these files, which are missing or damaged:", "In the folder:",
+    "Tapelounet goes on without these files, which are missing or damaged:",
+    "... and %1 more (see the details).", "In the folder:",
 };
 
 const Texts kFrench = {
@@ -169,7 +172,8 @@ const Texts kFrench = {
     "Fichier en cours d'utilisation.", "Nom incorrect ou le fichier existe déjà.",
     "Erreur Lecture/Ecriture. Fichier: ", "Erreur inconnue E/S ",
     "Les images et les sons de Tapelounet sont introuvables. Ils ont été cherchés dans :",
-    "Tapelounet continue sans ces fichiers, absents ou abîmés :", "Dans le dossier :",
+    "Tapelounet continue sans ces fichiers, absents ou abîmés :",
+    "... et %1 autres (voir les détails).", "Dans le dossier :",
 };
 
 const Texts kGerman = {
@@ -192,7 +196,8 @@ const Texts kGerman = {
     "Datei wird verwendet.", "Ungültiger Name oder die Datei bereits vorhanden.",
     "Fehler Lesen/Schreiben. Datei: ", "Unbekannter Fehler I / O",
     "Die Bilder und Töne von Tapelounet wurden nicht gefunden. Gesucht wurde in:",
-    "Tapelounet läuft ohne diese Dateien weiter, die fehlen oder beschädigt sind:", "Im Ordner:",
+    "Tapelounet läuft ohne diese Dateien weiter, die fehlen oder beschädigt sind:",
+    "... und %1 weitere (siehe Details).", "Im Ordner:",
 };
 
 QString U(const char* text)
@@ -275,6 +280,7 @@ void ApplyTexts(const Texts& t)
     UnknownIOErrorText = U(t.unknownIOError);
     ResourcesMissingText = U(t.resourcesMissing);
     DamagedResourcesText = U(t.damagedResources);
+    MoreDamagedFilesText = U(t.moreDamagedFiles);
     InFolderText = U(t.inFolder);
 }
 } // namespace

@@ -60,8 +60,11 @@ extern QString UnknownIOErrorText;
 // the folder where they were looked for follows it.
 extern QString ResourcesMissingText;
 // Said when files of the Resources folder are missing or damaged: the file
-// names follow it, one a line, then InFolderText and the folder.
+// names follow it, one a line, then InFolderText and the folder. When the
+// names do not all fit on the screen, MoreDamagedFilesText (%1: how many
+// more) follows those that fit, and the others are in the box's details.
 extern QString DamagedResourcesText;
+extern QString MoreDamagedFilesText;
 extern QString InFolderText;
 
 // The maker's web site (scheme and host, no trailing slash), its contact

@@ -15,12 +15,15 @@ Every sound in resources/ comes from one line of tools/manifest.d/sounds.tsv:
 Every file is brought to its own loudness before it is encoded, so that the
 voice is heard the same in every file and clearly over the music (EBU R128
 integrated loudness, as measure_loudness() reads it with ffmpeg's ebur128
-filter): the speech at SPEECH_LUFS (-20 LUFS), the music 13 LU under it as the
-game plays it at full volume, the applause 2 LU under it, the click's tick 6 LU
-under it. A look-ahead limiter keeps the few sounds with sharp peaks under
--1 dBTP, and each finished file is measured again and corrected until it is
-within 0.2 LU of its level. tools/loudness_table.py prints these levels and
-checks them.
+filter), each level set for the volume the game plays the sound at
+(volume_gain_db: the sound engine's volume is a linear gain): the speech at
+SPEECH_LUFS (-20 LUFS, played at 100), the music 13 LU under it as the game
+starts it (at 100), the applause 2 LU under it (at 100), and the click 6 LU
+under it as heard at the volume 25 the game gives it, so that the file itself
+is some 6 LU over the speech. A look-ahead limiter keeps the few sounds with
+sharp peaks under -1 dBTP, and each finished file is measured again and
+corrected until it is within 0.2 LU of its level. tools/loudness_table.py
+prints these levels, as files and as played, and checks them.
 
 Lines of other kinds ("picture", "movie") belong to the picture tool and are
 skipped. Everything is deterministic: fixed seeds, sox in repeatable mode, no
@@ -72,13 +75,38 @@ SILENCE_THRESHOLD = "-50d"   # what counts as silence when trimming
 LEAD_IN = 0.03               # seconds kept before the first sound ...
 TAIL = 0.06                  # ... and after the last one, so nothing starts abruptly
 
+# The volumes (0-100) the game plays its sounds at: the speech and the
+# applause as loaded (100); the click at 25, set once at the start; the music
+# as loaded (100) until the music button is first used, 40 after it; the
+# movie at 35, through the movie player.
+SPEECH_VOLUME = 100
+APPLAUSE_VOLUME = 100
+CLICK_VOLUME = 25
+MUSIC_VOLUME_AT_START = 100
+MUSIC_VOLUME_SWITCHED_ON = 40
+MOVIE_VOLUME = 35
+
+
+def volume_gain_db(volume):
+    """The gain a volume gives a sound in the sound engine: 0-100 onto the
+    mixer's 0-128, a linear gain (platform/SoundEngine.cpp, MixerVolume)."""
+    mixer = round(max(0, min(100, volume)) * 128 / 100)
+    return 20.0 * math.log10(mixer / 128) if mixer > 0 else -math.inf
+
+
+def movie_gain_db(volume):
+    """The gain a volume gives the movie's sound: the movie player's volume
+    is a linear gain of volume / 100."""
+    return 20.0 * math.log10(volume / 100) if volume > 0 else -math.inf
+
+
 # Loudness, in EBU R128 terms as measure_loudness() reads it. The voice sets
-# the level; every other sound is placed against it, as the game plays it at
-# full volume.
+# the level; every other sound is placed against it as the game plays it.
 SPEECH_LUFS = -20.0                # every spoken file
 MUSIC_LUFS = SPEECH_LUFS - 13      # the looping music stays well under the voice
 APPLAUSE_LUFS = SPEECH_LUFS - 2    # far above the music, a little under the voice
-CLICK_LUFS = SPEECH_LUFS - 6       # the tick alone in a 400 ms block: about -3.5 dBFS at its peak
+CLICK_AS_PLAYED_LUFS = SPEECH_LUFS - 6   # near the voice, well over the music
+CLICK_LUFS = CLICK_AS_PLAYED_LUFS - volume_gain_db(CLICK_VOLUME)  # the file: 12 dB louder
 LEVEL_TOLERANCE = 0.2              # LU a finished file may be off its level
 PEAK_CEILING = -1.5                # dBFS: the limiter's ceiling, before encoding ...
 TRUE_PEAK_MAX = -1.0               # ... so that the finished file stays under this (dBTP)
@@ -86,7 +114,11 @@ LEVEL_ATTEMPTS = 8
 LOUDNESS_MARGIN = 0.4              # seconds of silence measured on either side of a sound
 
 CLICK_RATE = 44100
-CLICK_SECONDS = 0.02         # encoded in two MP3 frames: 52 ms once decoded
+CLICK_SECONDS = 0.055        # decoded to the same length (the encoder's delay is marked and left out)
+CLICK_PITCH = 2500.0         # Hz: over the music's notes, where the ear is keenest
+CLICK_DECAY = 0.014          # seconds for the tone to fall to a third
+CLICK_DRIVE = 3.0            # soft saturation: a round tone gets the edge of a tap ...
+CLICK_SOFTEN = 6000.0        # ... and a gentle low-pass (Hz) takes the sharpness off its overtones
 CLICK_KBPS = 64
 
 APPLAUSE_RATE = 22050
@@ -333,13 +365,27 @@ def make_speech(text, target, work):
 
 
 def make_click(target, work):
-    """A soft tick: 20 ms of band-limited noise that dies away at once."""
+    """A short tap: a 2.5 kHz tone struck at once and dying away within 55 ms,
+    softly saturated and low-passed so that it has the edge of a key's tap
+    without its sharpness. Played at the
+    game's volume 25 it must stand near the voice and over the music: as a
+    file it is some 6 LU louder than the speech, which a tick of noise (its
+    peaks far above its loudness) cannot be under -1 dBTP, and a round tone
+    can."""
+    count = int(CLICK_RATE * CLICK_SECONDS)
+    values = []
+    for i in range(count):
+        t = i / CLICK_RATE
+        envelope = (math.exp(-t / CLICK_DECAY) * min(1.0, t / 0.0005)
+                    * min(1.0, (CLICK_SECONDS - t) / 0.006))
+        values.append(math.tanh(CLICK_DRIVE * envelope * math.sin(2 * math.pi * CLICK_PITCH * t)))
+    keep = math.exp(-2 * math.pi * CLICK_SOFTEN / CLICK_RATE)  # one-pole low-pass
+    smoothed = 0.0
+    for i, value in enumerate(values):
+        smoothed = (1 - keep) * value + keep * smoothed
+        values[i] = smoothed
     tick = work / "tick.wav"
-    sox("-n", "-r", str(CLICK_RATE), "-c", "1", "-b", "16", str(tick),
-        "synth", str(CLICK_SECONDS), "pinknoise",
-        "bandpass", "2600", "1.2q", "lowpass", "5000",
-        "fade", "h", "0.0008", str(CLICK_SECONDS), str(CLICK_SECONDS - 0.002),
-        "norm", "-6")
+    write_samples(tick, values, CLICK_RATE, peak=0.8)
     master(tick, CLICK_LUFS, lambda source, result: lame(source, result, "44.1", CLICK_KBPS),
            target, work)
 

@@ -14,24 +14,100 @@ QString Attribute(const QXmlStreamAttributes& attributes, QStringView localName)
     return QString();
 }
 
-// An item's fields; its reader stands on the item's start element and ends
+// Walks the feed one token at a time and refuses it as soon as an element
+// stands deeper than kMaxFeedDepth. Qt's own readElementText(
+// IncludeChildElements) calls itself once per level of nesting, on the
+// calling thread's stack: a feed nesting tens of thousands of elements (well
+// under the size cap) would overflow it. Nothing here recurses, and the
+// depth is bounded before any text is gathered.
+class FeedReader {
+public:
+    explicit FeedReader(const QByteArray& xml)
+        : reader_(xml)
+    {
+    }
+
+    QXmlStreamReader& Reader() { return reader_; }
+
+    // The next token; false at the end of the document or on an error.
+    bool Next()
+    {
+        reader_.readNext();
+        if (reader_.isStartElement()) {
+            if (++depth_ > kMaxFeedDepth)
+                reader_.raiseError(QStringLiteral("The feed nests its elements more than %1 deep").arg(kMaxFeedDepth));
+        } else if (reader_.isEndElement()) {
+            --depth_;
+        }
+        return !reader_.atEnd() && !reader_.hasError();
+    }
+
+    // The next child element of the current one: true on its start element,
+    // false on the current element's end (or the document's end, or an
+    // error). As QXmlStreamReader::readNextStartElement, text between
+    // elements skipped.
+    bool NextChildElement()
+    {
+        while (Next()) {
+            if (reader_.isStartElement())
+                return true;
+            if (reader_.isEndElement())
+                return false;
+        }
+        return false;
+    }
+
+    // The text of the current element and of every element inside it, in
+    // document order; the reader ends on the element's end.
+    QString ElementText()
+    {
+        QString text;
+        for (int open = 1; open > 0 && Next();) {
+            if (reader_.isCharacters())
+                text += reader_.text();
+            else if (reader_.isStartElement())
+                ++open;
+            else if (reader_.isEndElement())
+                --open;
+        }
+        return text.trimmed();
+    }
+
+    // Passes over the current element and everything inside it.
+    void SkipElement()
+    {
+        for (int open = 1; open > 0 && Next();) {
+            if (reader_.isStartElement())
+                ++open;
+            else if (reader_.isEndElement())
+                --open;
+        }
+    }
+
+private:
+    QXmlStreamReader reader_;
+    int depth_ = 0;
+};
+
+// An item's fields; the reader stands on the item's start element and ends
 // on its end element.
-AppcastItem ReadItem(QXmlStreamReader& reader)
+AppcastItem ReadItem(FeedReader& feed)
 {
+    QXmlStreamReader& reader = feed.Reader();
     AppcastItem item;
     QString edSignature;
-    while (reader.readNextStartElement()) {
+    while (feed.NextChildElement()) {
         const QStringView name = reader.name();
         if (name == u"title") {
-            item.Title = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            item.Title = feed.ElementText();
         } else if (name == u"link") {
-            item.Link = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            item.Link = feed.ElementText();
         } else if (name == u"version") {
-            item.Version = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            item.Version = feed.ElementText();
         } else if (name == u"shortVersionString") {
-            item.ShortVersionString = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            item.ShortVersionString = feed.ElementText();
         } else if (name == u"releaseNotesLink") {
-            item.ReleaseNotesLink = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            item.ReleaseNotesLink = feed.ElementText();
         } else if (name == u"enclosure") {
             const QXmlStreamAttributes attributes = reader.attributes();
             item.EnclosureURL = Attribute(attributes, u"url");
@@ -42,9 +118,9 @@ AppcastItem ReadItem(QXmlStreamReader& reader)
                 item.ShortVersionString = shortVersion;
             item.DSASignature = Attribute(attributes, u"dsaSignature");
             edSignature = Attribute(attributes, u"edSignature");
-            reader.skipCurrentElement();
+            feed.SkipElement();
         } else {
-            reader.skipCurrentElement();
+            feed.SkipElement();
         }
     }
     if (item.DSASignature.isEmpty())
@@ -71,34 +147,35 @@ std::optional<Appcast> ReadAppcast(const QByteArray& xml, QString* error)
             *error = reason;
         return std::nullopt;
     };
-    QXmlStreamReader reader(xml);
-    if (!reader.readNextStartElement())
+    FeedReader feed(xml);
+    QXmlStreamReader& reader = feed.Reader();
+    if (!feed.NextChildElement())
         return fail(reader.hasError() ? reader.errorString() : QStringLiteral("The feed is empty"));
     if (reader.name() != u"rss")
         return fail(QStringLiteral("The feed is not an RSS document"));
 
     Appcast appcast;
     bool channelFound = false;
-    while (reader.readNextStartElement()) {
+    while (feed.NextChildElement()) {
         if (reader.name() != u"channel") {
-            reader.skipCurrentElement();
+            feed.SkipElement();
             continue;
         }
         channelFound = true;
-        while (reader.readNextStartElement()) {
+        while (feed.NextChildElement()) {
             if (reader.name() == u"item")
-                appcast.Items.append(ReadItem(reader));
+                appcast.Items.append(ReadItem(feed));
             else if (reader.name() == u"title")
-                appcast.Title = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                appcast.Title = feed.ElementText();
             else if (reader.name() == u"link")
-                appcast.Link = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                appcast.Link = feed.ElementText();
             else
-                reader.skipCurrentElement();
+                feed.SkipElement();
         }
     }
     // The rest of the document must be well formed too.
-    while (!reader.atEnd())
-        reader.readNext();
+    while (feed.Next()) {
+    }
     if (reader.hasError())
         return fail(reader.errorString());
     if (!channelFound)
@@ -124,4 +201,43 @@ std::optional<AppcastItem> FindUpdate(const Appcast& appcast, const QString& run
     if (newest && CompareVersions(newest->ComparedVersion(), runningVersion) > 0)
         return newest;
     return std::nullopt;
+}
+
+namespace {
+
+// The characters that change the direction of the text around them.
+bool IsBidiControl(char32_t c)
+{
+    return c == 0x061C /* Arabic letter mark */ || c == 0x200E || c == 0x200F /* LRM, RLM */
+        || (c >= 0x202A && c <= 0x202E) /* embeddings, overrides, PDF */
+        || (c >= 0x2066 && c <= 0x2069) /* isolates */;
+}
+
+} // namespace
+
+QString OneLineFeedText(const QString& text, qsizetype maxLength)
+{
+    QString line;
+    bool blankPending = false;
+    bool cut = false;
+    for (const char32_t c : text.toUcs4()) {
+        if (IsBidiControl(c))
+            continue;
+        if (QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control) {
+            blankPending = !line.isEmpty();
+            continue;
+        }
+        const qsizetype needed = (blankPending ? 1 : 0) + (QChar::requiresSurrogates(c) ? 2 : 1);
+        if (line.size() + needed > maxLength) {
+            cut = true;
+            break;
+        }
+        if (blankPending)
+            line += u' ';
+        blankPending = false;
+        line += QString::fromUcs4(&c, 1);
+    }
+    if (cut)
+        line += QStringLiteral("…");
+    return line;
 }

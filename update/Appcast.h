@@ -54,9 +54,16 @@ public:
     QList<AppcastItem> Items; // in the feed's order
 };
 
+// The deepest that a feed's elements may nest (the root element is at depth
+// 1, an item's title at 4): room to spare for markup inside a field, and a
+// bound on what a hostile feed can make the reader walk through.
+constexpr int kMaxFeedDepth = 32;
+
 // Reads a feed. Nothing, with a short reason in error, when the text is not
-// well-formed XML or its root element is not an RSS document with a channel.
-// A channel without items is a feed that offers nothing.
+// well-formed XML, nests an element deeper than kMaxFeedDepth, or its root
+// element is not an RSS document with a channel. A channel without items is
+// a feed that offers nothing. A field's text is that of the element and of
+// the elements inside it, trimmed.
 std::optional<Appcast> ReadAppcast(const QByteArray& xml, QString* error = nullptr);
 
 // The item of the highest version (the first of equals); nothing when no item
@@ -65,3 +72,19 @@ std::optional<AppcastItem> NewestItem(const QList<AppcastItem>& items);
 
 // The newest item when its version comes after runningVersion, else nothing.
 std::optional<AppcastItem> FindUpdate(const Appcast& appcast, const QString& runningVersion);
+
+// How long a feed's text may be where a window shows it: a version in the
+// update question, and any other line (an event-log row, an address in a
+// message). Long enough for every honest value, short enough that a message
+// box stays a few lines high on the smallest screen.
+constexpr qsizetype kShownVersionLength = 40;
+constexpr qsizetype kShownLineLength = 200;
+
+// A text from the network as a window shows it: one line (line breaks, tabs
+// and other control characters become blanks, and a run of blanks one
+// blank, none at either end), without the characters that reorder the text
+// around them (bidirectional embeddings, overrides, isolates and marks), and
+// at most maxLength characters, "…" marking where it was cut. Whatever the feed
+// says, it cannot write lines of its own into the program's boxes, turn the
+// program's words around, or push a box's buttons off the screen.
+QString OneLineFeedText(const QString& text, qsizetype maxLength);

@@ -216,11 +216,13 @@ void UpdateClient::Deliver(const Answer& answer)
 
 // "There is a newer version (2.1) of Tapelounet", then the question. The
 // page is the item's own, else the feed's; the browser shows it, and the
-// user downloads from there.
+// user downloads from there. The version is the feed's, shown on one short
+// line whatever it holds.
 void UpdateClient::OfferUpdate(const Appcast& appcast, const AppcastItem& item)
 {
     const QString separator = OfText.endsWith(u' ') ? QString() : QStringLiteral(" ");
-    const QString announce = NewerVersionText + item.DisplayVersionString() + OfText + separator
+    const QString announce = NewerVersionText + OneLineFeedText(item.DisplayVersionString(), kShownVersionLength)
+        + OfText + separator
         + QStringLiteral("Tapelounet");
     QString page;
     for (const QString& candidate : {item.Link, appcast.Link})

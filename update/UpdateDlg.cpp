@@ -7,6 +7,7 @@
 #include "platform/Services.h"
 #include "shell/LanguageTexts.h"
 #include "platform/Controls.h"
+#include "update/Appcast.h"
 #include "update/UpdateClient.h"
 #include "update/UpdateTexts.h"
 #include "update/Updater.h"
@@ -14,18 +15,14 @@
 #include "update/WLoadUpdate.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QAbstractTextDocumentLayout>
 #include <QPointer>
 #include <QTextDocument>
 #include <QTextFormat>
 #include <QTimer>
-
-#include <cerrno>
 
 namespace {
 
@@ -209,6 +206,10 @@ void UpdateDlg::reject()
 
 void UpdateDlg::DownloadDescription(const QString& url)
 {
+    // The name is kept while it is free or holds the dialog's own page;
+    // whatever else took it since keeps it.
+    if (fOnDesk && fOnDesk->NameTaken() && (!made_ || fOnDesk->RegularFileIdentity() != made_))
+        fOnDesk.reset();
     if (!fOnDesk) {
         const FolderItem desktop = SpecialFolder::Desktop();
         for (qint64 n = 0;; ++n) {
@@ -216,17 +217,16 @@ void UpdateDlg::DownloadDescription(const QString& url)
                                         : kDescriptionBase + QStringLiteral(" (") + Str(n)
                                               + QStringLiteral(").html");
             fOnDesk = desktop.Child(name);
-            if (!fOnDesk->Exists())
+            if (!fOnDesk->NameTaken())
                 break;
         }
     }
-    auto file = std::make_shared<QSaveFile>(fOnDesk->NativePath());
-    if (!file->open(QIODevice::WriteOnly))
-        throw IOException(FileErrorCode(errno), file->errorString());
+    auto file = std::make_shared<NewFileWriter>(*fOnDesk);
+    file->Open();
     if (fetch_)
         fetch_->Abort(); // the newest fetch only
     auto transfer = std::make_shared<DownloadCURL>();
-    transfer->BinaryDownLoad = file.get();
+    transfer->BinaryDownLoad = file->Device();
     transfer->OptionURL = url;
     // A page, read whole once saved: no more than a feed.
     transfer->Limits.maxBytes = UpdateClient::kMaxFeedBytes;
@@ -236,17 +236,25 @@ void UpdateDlg::DownloadDescription(const QString& url)
 }
 
 void UpdateDlg::DescriptionArrived(const std::shared_ptr<DownloadCURL>& transfer,
-                                   const std::shared_ptr<QSaveFile>& file, int code)
+                                   const std::shared_ptr<NewFileWriter>& file, int code)
 {
     if (transfer != fetch_) {
-        file->cancelWriting(); // an earlier fetch, already replaced
+        file->Cancel(); // an earlier fetch, already replaced
         return;
     }
     fetch_.reset();
-    if (code == CurlEasy::kOk && !file->commit())
-        code = CurlEasy::kWriteError;
+    // The page is read from what was saved, before it takes its name: never
+    // from whatever the name may lead to afterwards.
+    QByteArray page;
+    if (code == CurlEasy::kOk) {
+        page = file->WrittenData();
+        if (file->Commit(made_))
+            made_ = file->Made();
+        else
+            code = CurlEasy::kWriteError;
+    }
     if (code != CurlEasy::kOk)
-        file->cancelWriting(); // nothing of a failed fetch stays on the desktop
+        file->Cancel(); // nothing of a failed fetch stays on the desktop
     struct Ended {
         UpdateDlg* dialog;
         ~Ended() { emit dialog->DescriptionEnded(); }
@@ -254,11 +262,7 @@ void UpdateDlg::DescriptionArrived(const std::shared_ptr<DownloadCURL>& transfer
     if (code != CurlEasy::kOk || !fOnDesk)
         return;
 
-    QFile saved(fOnDesk->NativePath());
-    if (!saved.open(QIODevice::ReadOnly))
-        throw IOException(FileErrorCode(errno), saved.errorString());
-    const QString text = QString::fromUtf8(saved.readAll());
-    saved.close();
+    const QString text = QString::fromUtf8(page);
 
     const int found = InStr(text, kTitleStart);
     if (found == 0)
@@ -305,7 +309,8 @@ void UpdateDlg::TimerUpdate_Action()
         return;
     }
     timer_->stop();
-    const int answer = MsgBox(ResearchAtText + EndOfLine + WebAdress + EndOfLine + UnsuccessfulContinueText,
+    const int answer = MsgBox(ResearchAtText + EndOfLine + OneLineFeedText(WebAdress, kShownLineLength) + EndOfLine
+                                  + UnsuccessfulContinueText,
                               MsgBoxYesNo + MsgBoxCautionIcon, WarningText + QStringLiteral(" !"));
     if (answer == MsgBoxYes) {
         NumberOfTry = 0;
@@ -317,8 +322,9 @@ void UpdateDlg::TimerUpdate_Action()
 
 void UpdateDlg::DeleteDescriptionFile()
 {
-    if (fOnDesk && fOnDesk->Exists())
-        fOnDesk->Delete();
+    if (fOnDesk && made_)
+        fOnDesk->DeleteIfMade(*made_);
+    made_.reset();
 }
 
 void UpdateDlg::CloseWith(bool ok)
@@ -372,7 +378,7 @@ bool UpdateDlg::IsProgVersionLessThanWebVersion(const QString& progVersion, cons
             DoAbort();
         } else {
             MsgBox(VersionNumbersText + QStringLiteral(" ") + progVersion + OrText + QStringLiteral("\"")
-                   + webVersion + QStringLiteral("\"") + NotWellFormattedText);
+                   + OneLineFeedText(webVersion, kShownVersionLength) + QStringLiteral("\"") + NotWellFormattedText);
         }
     }
     ShowUpdateDlg = false;

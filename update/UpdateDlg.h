@@ -20,10 +20,10 @@
 #include <optional>
 
 class DownloadCURL;
+class NewFileWriter;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QSaveFile;
 class QTimer;
 
 // The dialog's page viewer.
@@ -61,7 +61,8 @@ public:
     // Timer ticks since the count last started.
     qint32 NumberOfTry = 0;
     // The description file on the desktop: chosen by the first download and
-    // kept for the dialog's life.
+    // kept for the dialog's life, as long as nothing but the dialog's own
+    // page takes its name.
     std::optional<FolderItem> fOnDesk;
 
     void Layout();
@@ -105,14 +106,18 @@ public:
     // The component's self-check (version 2.1.3 against 2.0.9: silent).
     void CheckVersion();
     // Stops the dialog: IsOk false, the timer off, the description file
-    // deleted, a running fetch ended, the dialog hidden.
+    // that the dialog made deleted (and nothing else: a file or a link put
+    // in its place is left, and so is what a link leads to), a running fetch
+    // ended, the dialog hidden.
     void DoAbort();
     // Fetches url into the description file ("DescriptionTapelounet.html",
-    // or "DescriptionTapelounet (n).html" when taken), off the main thread.
-    // When the transfer succeeds, the page's title (between "<Title>" and
-    // "</Title>", in any case) goes to TitleHasChanged and the page is
-    // shown; without a title, nothing is. A failed transfer shows nothing
-    // and leaves no file.
+    // or "DescriptionTapelounet (n).html" when taken: by a file, a folder or
+    // a symbolic link, even one that leads nowhere), off the main thread.
+    // The file is never written through a link (NewFileWriter). When the
+    // transfer succeeds, the page's title (between "<Title>" and "</Title>",
+    // in any case) goes to TitleHasChanged and the page is shown; without a
+    // title, nothing is. A failed transfer shows nothing and leaves no file;
+    // so does one whose name something else took meanwhile.
     void DownloadDescription(const QString& url);
     void TitleHasChanged(const QString& title);
     bool IsFetching() const { return fetch_ != nullptr; }
@@ -129,7 +134,7 @@ protected:
 private:
     void CloseWith(bool ok);
     void DeleteDescriptionFile();
-    void DescriptionArrived(const std::shared_ptr<DownloadCURL>& transfer, const std::shared_ptr<QSaveFile>& file,
+    void DescriptionArrived(const std::shared_ptr<DownloadCURL>& transfer, const std::shared_ptr<NewFileWriter>& file,
                             int code);
 
     PageViewer* viewer_ = nullptr;
@@ -141,6 +146,8 @@ private:
     QPushButton* abort_ = nullptr;
     QTimer* timer_ = nullptr;
     std::shared_ptr<DownloadCURL> fetch_;
+    // The description file that the dialog saved last, while it is there.
+    std::optional<FileIdentity> made_;
 };
 
 // The single update dialog, created hidden on first use.

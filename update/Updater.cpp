@@ -8,6 +8,7 @@
 #include "shell/MainMenuBar.h"
 #include "shell/NetworkAddress.h"
 #include "shell/PreferencesFile.h"
+#include "update/Appcast.h"
 #include "update/UpdateTexts.h"
 #include "update/VersionNumbers.h"
 #include "update/WEventLog.h"
@@ -51,10 +52,13 @@ void TSUUpdater::CheckVersion()
     CheckUpdateComponentVersion(QStringLiteral("TSUUpdater"), QStringLiteral("2.0.0"), QStringLiteral("2.0.0"));
 }
 
+// A line holds the feed's texts: it is made one line, of a bounded length,
+// so that the feed writes no rows (nor system log lines) of its own.
 void TSUUpdater::log(const QString& line)
 {
-    SystemLogWrite(line);
-    WEventLogInstance()->List()->addItem(line);
+    const QString shown = OneLineFeedText(line, kShownLineLength);
+    SystemLogWrite(shown);
+    WEventLogInstance()->List()->addItem(shown);
 }
 
 void InitSparkle()

@@ -5,21 +5,18 @@
 #include "platform/Numbers.h"
 #include "shell/LanguageTexts.h"
 #include "platform/Controls.h"
+#include "update/Appcast.h"
 #include "update/UpdateClient.h"
 #include "update/UpdateTexts.h"
 #include "update/Updater.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
-
-#include <cerrno>
 
 namespace {
 
@@ -57,9 +54,40 @@ QString SafeCharacters(const QString& text)
 
 const QString kFallbackDownloadName = QStringLiteral("Tapelounet-update");
 
+// The longest start of text that takes at most maxBytes in UTF-8, the
+// encoding of names on disk, cut between characters.
+QString FirstBytes(const QString& text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const bool pair = text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate();
+        const char16_t unit = text[end].unicode();
+        const qsizetype size = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+        end += pair ? 2 : 1;
+    }
+    return text.left(end);
+}
+
+qsizetype Utf8Bytes(const QString& text)
+{
+    return text.toUtf8().size();
+}
+
+void TrimDotsAndBlanks(QString& name)
+{
+    while (!name.isEmpty() && (name.front() == u'.' || name.front() == u' '))
+        name.remove(0, 1);
+    while (!name.isEmpty() && (name.back() == u'.' || name.back() == u' '))
+        name.chop(1);
+}
+
 } // namespace
 
-QString DownloadFileName(const QString& fileName, const QString& extension, qint64 n)
+QString DownloadFileName(const QString& fileName, const QString& extension, qint64 n, qsizetype maxNameBytes)
 {
     QString base = fileName;
     if (!extension.isEmpty()) {
@@ -70,22 +98,26 @@ QString DownloadFileName(const QString& fileName, const QString& extension, qint
     // A name, never a path: whatever folders the name gives, the file goes
     // into the folder it is asked for in.
     base = SafeCharacters(base.mid(base.lastIndexOf(u'/') + 1));
-    while (!base.isEmpty() && (base.front() == u'.' || base.front() == u' '))
-        base.remove(0, 1);
-    while (!base.isEmpty() && (base.back() == u'.' || base.back() == u' '))
-        base.chop(1);
-    if (base.isEmpty())
-        base = kFallbackDownloadName;
+    TrimDotsAndBlanks(base);
 
     // The extension follows the base, which ends in neither a dot nor a
-    // blank: safe characters alone keep the whole name plain.
-    QString ext = SafeCharacters(extension);
+    // blank: safe characters alone keep the whole name plain. It keeps at
+    // most half of the room.
+    QString ext = FirstBytes(SafeCharacters(extension), maxNameBytes / 2);
     while (ext.endsWith(u'.') || ext.endsWith(u' '))
         ext.chop(1);
 
-    if (n > 0)
-        base += QStringLiteral(" (") + Str(n) + QStringLiteral(")");
-    return base + ext;
+    // A name the file system would refuse loses the end of its base, never
+    // its number or its extension.
+    const QString number = n > 0 ? QStringLiteral(" (") + Str(n) + QStringLiteral(")") : QString();
+    const qsizetype room = maxNameBytes - Utf8Bytes(number) - Utf8Bytes(ext);
+    if (Utf8Bytes(base) > room) {
+        base = FirstBytes(base, room);
+        TrimDotsAndBlanks(base);
+    }
+    if (base.isEmpty())
+        base = kFallbackDownloadName;
+    return base + number + ext;
 }
 
 DownloadCURL::DownloadCURL()
@@ -184,7 +216,7 @@ void WLoadUpdate::ShowReady()
     result_->resize(result_->width(), ControlHeight);
     progress_->setValue(0);
     result_->setText(QString());
-    labelUrl_->setText(UpdateFileURL);
+    labelUrl_->setText(OneLineFeedText(UpdateFileURL, kShownLineLength));
     UpdateFile.reset();
     update();
 }
@@ -252,10 +284,13 @@ void WLoadUpdate::reject()
 
 void WLoadUpdate::Download()
 {
+    // A symbolic link of that name, even one that leads nowhere, takes the
+    // name: the file never goes where a link leads.
     const FolderItem desktop = SpecialFolder::Desktop();
+    const qsizetype maxNameBytes = desktop.MaxNameBytes();
     for (qint64 n = 0;; ++n) {
-        UpdateFile = desktop.Child(DownloadFileName(UpdateFileName, UpdateFileExt, n));
-        if (!UpdateFile->Exists())
+        UpdateFile = desktop.Child(DownloadFileName(UpdateFileName, UpdateFileExt, n, maxNameBytes));
+        if (!UpdateFile->NameTaken())
             break;
     }
     result_->setText(QString());
@@ -265,15 +300,14 @@ void WLoadUpdate::Download()
 
 void WLoadUpdate::DoDownload(const QString& url, const FolderItem& f)
 {
-    // The data goes to a file beside the chosen one that takes its name only
-    // when the transfer succeeded.
-    auto file = std::make_shared<QSaveFile>(f.NativePath());
-    if (!file->open(QIODevice::WriteOnly))
-        throw IOException(FileErrorCode(errno), file->errorString());
+    // The data goes to a hidden file beside the chosen one that takes its
+    // name only when the transfer succeeded (and the name is still free).
+    auto file = std::make_shared<NewFileWriter>(f);
+    file->Open();
     if (d)
         d->Abort(); // one transfer at a time: the newest
     auto transfer = std::make_shared<DownloadCURL>();
-    transfer->BinaryDownLoad = file.get();
+    transfer->BinaryDownLoad = file->Device();
     transfer->OptionURL = url;
     transfer->Limits.maxBytes = MaxDownloadBytes;
     transfer->Limits.deadline = transfer->Limits.downloadDeadline;
@@ -282,18 +316,18 @@ void WLoadUpdate::DoDownload(const QString& url, const FolderItem& f)
     PerformInBackground(transfer, this, [this, transfer, file](int code) { Judge(transfer, file, code); });
 }
 
-void WLoadUpdate::Judge(const std::shared_ptr<DownloadCURL>& transfer, const std::shared_ptr<QSaveFile>& file,
+void WLoadUpdate::Judge(const std::shared_ptr<DownloadCURL>& transfer, const std::shared_ptr<NewFileWriter>& file,
                         int code)
 {
     if (transfer != d) {
-        file->cancelWriting(); // an earlier transfer, already replaced
+        file->Cancel(); // an earlier transfer, already replaced
         return;
     }
     d.reset();
-    if (code == CurlEasy::kOk && !file->commit())
+    if (code == CurlEasy::kOk && !file->Commit())
         code = CurlEasy::kWriteError;
     if (code != CurlEasy::kOk)
-        file->cancelWriting(); // nothing of it stays on the desktop
+        file->Cancel(); // nothing of it stays on the desktop
     go_->setEnabled(true);
 
     if (transfer->WasAborted()) {
@@ -303,7 +337,7 @@ void WLoadUpdate::Judge(const std::shared_ptr<DownloadCURL>& transfer, const std
         emit DownloadEnded();
         return;
     }
-    const QString name = UpdateFile ? UpdateFile->Name() : QFileInfo(file->fileName()).fileName();
+    const QString name = UpdateFile ? UpdateFile->Name() : file->Item().Name();
     if (code != CurlEasy::kOk) {
         result_->setText(QStringLiteral("Result: error # ") + Str(code));
         IsOk = false;

@@ -11,7 +11,9 @@
 // download counts as done when the transfer ends with an HTTP success
 // status, whatever size the server announced or left unsaid; the file
 // appears on the desktop only then: a failed or cancelled download leaves
-// nothing behind.
+// nothing behind. The file is never written through a symbolic link: a link
+// on the desktop, even one that leads nowhere, takes its name like a file
+// (NewFileWriter).
 
 #include "update/CurlEasy.h"
 
@@ -20,11 +22,11 @@
 #include <memory>
 
 class FolderItem;
+class NewFileWriter;
 class QIODevice;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QSaveFile;
 
 // A transfer into a file, whose progress shows in the download window. It
 // trusts the certificate authorities of the update settings, as the feed does.
@@ -84,15 +86,18 @@ public:
     // Hides the window; IsOk as it is.
     void PBUpdate_Action(QPushButton* button);
 
-    // Chooses the first free name on the desktop, DownloadFileName for
-    // n = 0, 1, 2...; it goes into UpdateFile, and DoDownload fetches
-    // UpdateFileURL into it.
+    // Chooses the first name on the desktop that nothing takes (no file,
+    // folder or symbolic link), DownloadFileName for n = 0, 1, 2... at the
+    // length the desktop's file system takes; it goes into UpdateFile, and
+    // DoDownload fetches UpdateFileURL into it.
     void Download();
     // Fetches url into the file f (UpdateFile), off the main thread, and
     // judges the result when the transfer ends: "Result: error # " and the
     // code for a failure (the file discarded), DownloadSucceededText with
     // the file's name and its size in bytes for a success. The transfer has
-    // a file download's deadline (TransferLimits::downloadDeadline).
+    // a file download's deadline (TransferLimits::downloadDeadline). A name
+    // that something took meanwhile is left to it: the download fails with
+    // the write error (23).
     void DoDownload(const QString& url, const FolderItem& f);
     // The largest file a download may bring: a server that announces or
     // sends more fails the transfer rather than fill the disk.
@@ -115,7 +120,7 @@ protected:
 
 private:
     void ShowReady();
-    void Judge(const std::shared_ptr<DownloadCURL>& transfer, const std::shared_ptr<QSaveFile>& file, int code);
+    void Judge(const std::shared_ptr<DownloadCURL>& transfer, const std::shared_ptr<NewFileWriter>& file, int code);
     void CancelTransfer();
 
     QLabel* labelUrl_ = nullptr;
@@ -138,8 +143,11 @@ WLoadUpdate* WLoadUpdateInstance();
 // the folder: letters, digits, blanks and ".-_()+," only (anything else
 // becomes "_"), no run of dots, no dot or blank to begin the name or end
 // either part, and "Tapelounet-update" in place of a base name that nothing
-// is left of.
-QString DownloadFileName(const QString& fileName, const QString& extension, qint64 n);
+// is left of. The name takes at most maxNameBytes bytes in UTF-8 (what the
+// folder's file system takes): the extension keeps at most half of them,
+// and the base name is cut short to leave room for " (n)" and the extension.
+QString DownloadFileName(const QString& fileName, const QString& extension, qint64 n,
+                         qsizetype maxNameBytes = 255);
 
 // s with a blank before every group of three characters counted from the
 // right: "1234567" gives "1 234 567", "-1234" gives "-1 234", "123" stays.

@@ -13,6 +13,7 @@ inline void ResetContentStateForTests()
     resourcecatalogue::SetOpenObserverForTests({});
     resourcecatalogue::ResetForTests();
     DemoMoviePlayerHook() = {};
+    DamagedResourceHook() = {};
     PhraseTexts.clear();
     PhraseLevels.clear();
     PhraseSounds.reset();

@@ -98,6 +98,11 @@ TEST_F(DemoMovieTest, NoMovieSetsTheSizesAndKeepsThePlayersMovie)
         std::function<void()> breakIt;
     };
     const Case cases[] = {
+        {"file cut short after the description of its tracks",
+         [&] {
+             QFile file(MoviePath());
+             ASSERT_TRUE(file.resize(file.size() * 3 / 4));
+         }},
         {"file not a movie",
          [&] {
              QFile::remove(MoviePath());

@@ -145,26 +145,45 @@ TEST_F(CatalogueTest, DamagedFilesAreToldOnceAndSoundsGoSilent)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     };
+    // The game's own file, stopped after its first kilobytes.
+    const auto cut = [&write](const QString& name) {
+        QFile whole(QStringLiteral(TAPELOUNET_SOURCE_DIR "/resources/") + name);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        write(name, whole.read(2048));
+    };
     write("Go.jpg", garbage);
     write("Toonbrel-02.jpg", {});
+    cut("Toonbrel-05.jpg");
     write("Sound_bravo.mp3", garbage);
     write("applause.wav", {});
+    cut("Sound_error.mp3");
     Put("beep.mp3", "click.mp3");
     Put("picture.png", "Toonbrel-03.jpg");
 
     for (int round = 0; round < 2; ++round) {
         EXPECT_TRUE(Go().IsNull());
         EXPECT_TRUE(Toonbrel_02().IsNull());
+        EXPECT_TRUE(Toonbrel_05().IsNull());
         EXPECT_TRUE(Toonbrel_01().IsNull()); // missing
         EXPECT_FALSE(Toonbrel_03().IsNull());
-        for (const SoundRef& sound : {Sound_bravo(), applause(), Sound_tostart() /* missing */}) {
+        for (const SoundRef& sound : {Sound_bravo(), applause(), Sound_error(), Sound_tostart() /* missing */}) {
             ASSERT_NE(sound, nullptr);
             EXPECT_TRUE(sound->IsSilent()) << sound->Path().toStdString();
         }
         EXPECT_FALSE(click()->IsSilent());
     }
-    EXPECT_EQ(told, (QStringList{"Go.jpg", "Toonbrel-02.jpg", "Toonbrel-01.jpg", "Sound_bravo.mp3", "applause.wav",
-                                 "Sound_tostart.mp3"}));
+    EXPECT_EQ(told, (QStringList{"Go.jpg", "Toonbrel-02.jpg", "Toonbrel-05.jpg", "Toonbrel-01.jpg", "Sound_bravo.mp3",
+                                 "applause.wav", "Sound_error.mp3", "Sound_tostart.mp3"}));
+
+    // A file that fails when it is first used is told by its path, once, and
+    // only when it lies in the Resources folder.
+    told.clear();
+    ReportDamagedResourceAt(Resources() + "Toonbrel-03.jpg");
+    ReportDamagedResourceAt(Resources() + "Toonbrel-03.jpg");
+    ReportDamagedResourceAt(Resources() + "../Toonbrel-04.png");
+    ReportDamagedResourceAt(QDir::tempPath() + "/Toonbrel-06.jpg");
+    ReportDamagedResourceAt(Resources() + "Go.jpg"); // told already
+    EXPECT_EQ(told, QStringList{"Toonbrel-03.jpg"});
 
     // Without the folder nothing is told, and a sound is nothing at all.
     resourcecatalogue::ResetForTests();

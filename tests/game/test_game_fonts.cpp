@@ -1,12 +1,14 @@
 // The two letter styles as the child sees them: every character of the game
-// in a real bold face, no letter cut in the input field, letters that keep
-// their holes at the end message's size, and an expected script letter that
-// looks as big as a print one.
+// in a real bold face, no letter cut in the phrase's label or in the input
+// field on any common screen, letters that keep their holes at the end
+// message's size, an expected script letter that looks as big as a print
+// one, and a blank to type that is seen.
 
 #include "GameTestFixture.h"
 
 #include "content/PhraseTable.h"
 #include "game/GameFonts.h"
+#include "game/WChoseDifficulty.h"
 #include "platform/Controls.h"
 
 #include <QFontDatabase>
@@ -15,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QRect>
 #include <QRawFont>
 
@@ -39,14 +42,23 @@ QStringList GameTexts()
 QRect InkBounds(const QImage& image)
 {
     constexpr int kEdge = 2;
-    QRect bounds;
-    for (int y = kEdge; y < image.height() - kEdge; ++y) {
-        for (int x = kEdge; x < image.width() - kEdge; ++x) {
-            if (qGray(image.pixel(x, y)) < 128)
-                bounds |= QRect(x, y, 1, 1);
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    int left = pixels.width();
+    int right = -1;
+    int top = -1;
+    int bottom = -1;
+    for (int y = kEdge; y < pixels.height() - kEdge; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = kEdge; x < pixels.width() - kEdge; ++x) {
+            if (qGray(line[x]) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
         }
     }
-    return bounds;
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 // How tall the text of an image is.
@@ -113,6 +125,43 @@ int Holes(const QImage& image)
         }
     }
     return holes;
+}
+
+// The letter style chosen in the difficulty window, as the child chooses it
+// (the large print or script A, then OK).
+void ChooseLetterStyle(MW* window, const QString& family)
+{
+    testsupport::ModalAnswerer choose([&](QWidget* modal) {
+        auto* w = qobject_cast<WChoseDifficulty*>(modal);
+        if (!w)
+            return;
+        if (family == kScriptFont)
+            w->Labelcalli_MouseDown(0, 0);
+        else
+            w->Labelimp_MouseDown(0, 0);
+        w->PBOk->click();
+    });
+    window->ShowPrefs();
+}
+
+// Where a text control's ink is, when all of it is seen: inside, clear of
+// its edges (InkBounds finds a cut text's ink on the first or last row or
+// column it looks at). An empty string when it is.
+std::string InkOutside(QWidget* control)
+{
+    const QRect ink = InkBounds(control->grab().toImage());
+    if (ink.isEmpty())
+        return "no ink";
+    if (ink.top() > 2 && ink.left() > 2 && ink.bottom() < control->height() - 3 && ink.right() < control->width() - 3)
+        return {};
+    return QStringLiteral("ink %1,%2 to %3,%4 in %5x%6")
+        .arg(ink.left())
+        .arg(ink.top())
+        .arg(ink.right())
+        .arg(ink.bottom())
+        .arg(control->width())
+        .arg(control->height())
+        .toStdString();
 }
 
 } // namespace
@@ -263,4 +312,110 @@ TEST_F(GameTest, ALongPhraseIsReadWholeOnASmallScreen)
         EXPECT_EQ(window->TFInput->font().pixelSize(), whole);
         window->TFInput->clear();
     }
+}
+
+// Every phrase, in both letter styles, on the screens most met: the phrase's
+// label and the input field typed to its end show every glyph whole, the
+// loops of a script g, j, p or f and the first and last letters of the
+// longest phrase included; so do the welcome in the label and the end
+// message in the field at its smaller size. One test a screen.
+namespace {
+struct Screen {
+    int width;
+    int height;
+};
+
+void PrintTo(const Screen& screen, std::ostream* out)
+{
+    *out << screen.width << " x " << screen.height;
+}
+
+class PhrasesOnAScreenTest : public GameTest, public ::testing::WithParamInterface<Screen> {};
+} // namespace
+
+TEST_P(PhrasesOnAScreenTest, EveryPhraseShowsWholeInTheLabelAndTheField)
+{
+    // The main window fills the screen's available area less its title bar.
+    const int width = GetParam().width;
+    window->resize(width, GetParam().height - 20);
+    ASSERT_TRUE(WaitUntil([&] { return window->PlayWidth() == width; }));
+    GameTexts(); // the tables
+    Label* label = window->LabelWelcome;
+    FitLineEdit* field = window->TFInput;
+    int cut = 0;
+    const auto check = [&](QWidget* control, const QString& text, const char* style) {
+        const std::string outside = InkOutside(control);
+        if (!outside.empty() && ++cut <= 12)
+            ADD_FAILURE() << width << " wide, " << style << ", " << control->objectName().toStdString() << ": "
+                          << text.toStdString() << ": " << outside;
+    };
+    for (const auto& [family, style] : {std::pair{kPrintFont, "print"}, {kScriptFont, "script"}}) {
+        ChooseLetterStyle(window, family);
+        ASSERT_EQ(field->font().family(), family);
+        ASSERT_EQ(label->font().family(), family);
+        for (const QString& phrase : PhraseTexts) {
+            label->setText(phrase);
+            field->SetFitText(phrase);
+            field->setText(phrase);
+            check(label, phrase, style);
+            check(field, phrase, style);
+        }
+        label->setText(WelcomeText);
+        check(label, WelcomeText, style);
+        field->SetFitText(QString());
+        SetTextSize(field, 32);
+        field->setText(AllDoneText);
+        check(field, AllDoneText, style);
+        SetTextSize(field, 66);
+    }
+    EXPECT_EQ(cut, 0) << "texts cut";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PhrasesOnAScreenTest,
+                         ::testing::Values(Screen{800, 600}, Screen{1366, 768}, Screen{1920, 1080},
+                                           Screen{2560, 1440}),
+                         [](const ::testing::TestParamInfo<Screen>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+// A blank asked for is seen: the red label shows an open box for it, whole,
+// in either letter style, while the game still expects the blank (code 32)
+// and the space bar is the right key. A blank typed where a letter is asked
+// for shows the same box in the wrong-key picture.
+TEST_F(GameTest, ABlankAskedForIsSeenAsAnOpenBox)
+{
+    constexpr int kPapa = 0; // "papa est grand"
+    Difficulty = 1;
+    window->NbrPhrasesMax = 4;
+    Press(window->BBStart);
+    for (const QString& family : {kPrintFont, kScriptFont}) {
+        SCOPED_TRACE(family.toStdString());
+        ChooseLetterStyle(window, family);
+        OnlyPhrase(kPapa);
+        Press(window->Canvas1);
+        ASSERT_EQ(Phrase(), QStringLiteral("papa est grand"));
+        for (const QString ch : {"p", "a", "p", "a"})
+            Type(ch);
+        ASSERT_EQ(Asked(), QStringLiteral(" "));
+        EXPECT_EQ(window->Code, 32);
+        const QImage shown = window->LabelAskChar->grab().toImage();
+        const QRect mark = InkBounds(shown);
+        EXPECT_EQ(InkOutside(window->LabelAskChar), std::string());
+        EXPECT_GE(mark.width(), 24) << "a box as wide as a letter";
+        EXPECT_GE(mark.height(), 8);
+        EXPECT_EQ(shown.pixelColor(mark.center().x(), mark.bottom() - 3), QColor(Qt::red)) << "red, as the letters";
+        Type(" ");
+        EXPECT_EQ(window->Index, 6);
+        EXPECT_EQ(Asked(), QStringLiteral("e"));
+        EXPECT_EQ(Field(), QStringLiteral("papa "));
+    }
+
+    // The same box in the wrong-key picture.
+    window->ShowError(QStringLiteral(" "));
+    const QImage drawn = window->CanvasError->Backdrop().toImage();
+    int black = 0;
+    for (int y = 40; y < 90; ++y)
+        for (int x = 34; x < 94; ++x)
+            black += drawn.pixelColor(x, y).lightness() < 60;
+    EXPECT_GT(black, 100);
 }

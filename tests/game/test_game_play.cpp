@@ -194,22 +194,27 @@ TEST_F(GameTest, KeysAndClicksDuringTheGamesWaits)
     EXPECT_EQ(Field(), QString());
     const QString phrase = Phrase();
 
-    // During the pause before the next character: the focus is away from
-    // the field, and the key goes nowhere.
-    QTimer::singleShot(100, [this] { Type("q"); });
+    // During the pause before the next character the focus is away from
+    // the field: the key is held, and judged once that character is asked.
+    QString duringPause = "not typed";
+    QTimer::singleShot(100, [&] {
+        Type(phrase.mid(1, 1));
+        duringPause = Field();
+    });
     Type(phrase.left(1));
-    EXPECT_EQ(Field(), phrase.left(1));
+    EXPECT_EQ(duringPause, phrase.left(1));
+    ASSERT_TRUE(WaitUntil([&] { return Field() == phrase.left(2) && !window->InputFieldBlockedOrLocked(); }));
 
     // During the spoken error: a key is undone.
-    const QString wrong = phrase.mid(1, 1) == "z" ? "y" : "z";
+    const QString wrong = phrase.mid(2, 1) == "z" ? "y" : "z";
     QString duringError = "not typed";
     QTimer::singleShot(20, [&] {
         Type("w");
         duringError = Field();
     });
     Type(wrong);
-    EXPECT_EQ(duringError, phrase.left(1)); // undone at once
-    EXPECT_EQ(Field(), phrase.left(1));
+    EXPECT_EQ(duringError, phrase.left(2)); // undone at once
+    EXPECT_EQ(Field(), phrase.left(2));
     EXPECT_TRUE(window->TFCanChange);
 
     // During the prompt after the reward the phrase is finished: a key

@@ -147,7 +147,9 @@ TEST(MainWindowLayoutRule, WorkedSizesAndExtremes)
         {"LabelAskChar", at.labelAskChar, {504, 509, 128, 128}},
         {"Canvas1", at.canvas1, {652, 509, 128, 128}},
         {"CanvasReplay", at.canvasReplay, {356, 509, 128, 128}},
-        {"CanvasError", at.canvasError, {504, 637, 128, 128}},
+        // Under the letter it would end at 765, below the window: it goes
+        // beside the letter, before the replay button.
+        {"CanvasError", at.canvasError, {208, 509, 128, 128}},
         {"CanvasFirstimage", at.canvasFirstimage, {368, 14, 400, 320}},
         {"CanvasQuit", at.canvasQuit, {20, 14, 128, 128}},
         {"CanvasRejoue", at.canvasRejoue, {820, 14, 128, 128}},

@@ -7,6 +7,7 @@
 #include "game/Keystroke.h"
 #include "game/WChoseDifficulty.h"
 #include "platform/Movie.h"
+#include "support/SoundRecorder.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -35,6 +36,7 @@ protected:
     static constexpr int kCorvin = 10;
     static constexpr int kLit = 92;
     static constexpr int kIlke = 3;
+    static constexpr int kNinNin = 94;
 
     // The start button, then the arrow on the phrase given.
     void StartWith(int phrase)
@@ -196,6 +198,95 @@ TEST_F(TurnTest, AKeyDuringAPhrasesPresentationIsThrownAwayOnEveryPhrase)
         presentWithAKey(kCorvin);
     }
     EXPECT_EQ(window->NbrPhrases, 3);
+}
+
+// Type-ahead: a child who knows the word types it at its own pace, faster
+// than the game asks for the characters. A key typed while the game asks the
+// next character (its pause, with the focus away from the field, and the
+// click of the key before) is held and judged in its turn, as if typed then:
+// the whole word counts, every right key with its click, and no right key is
+// called wrong. The keys come from the window system at a steady pace, from
+// the moment the first character is asked.
+class TypeAheadTest : public TurnTest, public ::testing::WithParamInterface<int> {
+protected:
+    // Types text from now on, a character every paceMs, each as the window
+    // system gives it, whatever the game is doing then.
+    void TypeAtPace(QObject* typist, const QString& text, int paceMs)
+    {
+        const QList<uint> codes = text.toUcs4();
+        for (qsizetype i = 0; i < codes.size(); ++i) {
+            const QString ch = CharacterOf(qint32(codes[i]));
+            QTimer::singleShot(int(i) * paceMs, typist, [this, ch] { Type(ch); });
+        }
+    }
+
+    // No wait runs and nothing is held: every key typed has been judged.
+    static bool Settled() { return WaitDepth() == 0 && WaitGate::HeldCount() == 0; }
+
+    static int Count(const QStringList& files, const QString& file) { return int(files.count(file)); }
+};
+
+TEST_P(TypeAheadTest, AWordTypedAtTheChildsPaceEndsWholeWithEveryClickAndNoError)
+{
+    window->NbrPhrasesMax = 3;
+    Difficulty = 1;
+    StartWith(kNinNin); // repeated letters and a space: a lost key shows
+    const QString phrase = Phrase();
+    const int length = CharacterCount(phrase);
+    testsupport::SoundRecorder sounds;
+    testsupport::ModalAnswerer closeReward([](QWidget* modal) {
+        if (auto* reward = qobject_cast<WCongratule*>(modal))
+            reward->BBOk->click();
+    });
+    QObject typist;
+    TypeAtPace(&typist, phrase, GetParam());
+
+    ASSERT_TRUE(WaitUntil([&] { return sounds.Played().contains("Sound_gonext.mp3") && Settled(); }, 45000))
+        << "field: " << Field().toStdString();
+    EXPECT_EQ(Field(), phrase);
+    EXPECT_EQ(window->Index, length + 1);
+    EXPECT_EQ(Count(sounds.Played(), "applause.wav"), 1);
+    EXPECT_FALSE(sounds.Played().contains("Sound_error.mp3"));
+    EXPECT_FALSE(window->CanvasError->isVisible());
+    // Every click was mixed, to its end.
+    ASSERT_TRUE(testsupport::SoundRecorder::WaitUntil([&] {
+        int ended = 0;
+        for (const SoundEvent& e : sounds.Events(SoundEvent::Kind::Ended))
+            ended += testsupport::FileNameOf(e) == QLatin1String("click.mp3");
+        return ended == length;
+    }));
+    EXPECT_EQ(Count(sounds.Started(), "click.mp3"), length);
+}
+
+INSTANTIATE_TEST_SUITE_P(MillisecondsAKey, TypeAheadTest, ::testing::Values(0, 50, 250, 600),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "ms";
+                         });
+
+// A wrong key in the middle of type-ahead is answered once; the keys typed
+// after it count as typed during the answer, which are thrown away: the
+// child hears one error, and the field holds what was typed right before it.
+TEST_F(TypeAheadTest, AWrongKeyInTheMiddleOfTypeAheadIsAnsweredOnce)
+{
+    window->NbrPhrasesMax = 3;
+    StartWith(kCorvin);
+    testsupport::SoundRecorder sounds;
+    QObject typist;
+    TypeAtPace(&typist, QStringLiteral("coxrvin"), 0);
+
+    ASSERT_TRUE(WaitUntil([&] { return sounds.Played().contains("Sound_error.mp3") && Settled(); }, 45000));
+    EXPECT_TRUE(window->TFCanChange);
+    EXPECT_EQ(Count(sounds.Played(), "Sound_error.mp3"), 1);
+    EXPECT_EQ(Count(sounds.Played(), "click.mp3"), 2);
+    EXPECT_EQ(Field(), QStringLiteral("co"));
+    EXPECT_EQ(window->Index, 3);
+    EXPECT_TRUE(window->CanvasError->isVisible());
+
+    // The child types on from there, as after any error.
+    TypeRestOfPhrase();
+    EXPECT_EQ(Field(), QStringLiteral("corvin"));
+    EXPECT_EQ(Count(sounds.Played(), "Sound_error.mp3"), 1);
+    EXPECT_EQ(Count(sounds.Played(), "applause.wav"), 1);
 }
 
 // The game's pauses, on its own clock: 30 ticks before each character is

@@ -341,31 +341,33 @@ protected:
     }
 };
 
-// A storm of keys held while the game speaks, replayed one wrong key (and its
-// spoken error) after another: each way to quit, in the middle of that
-// replay, quits at once, and nothing held is replayed or heard after it.
+// A word typed ahead while the game speaks, held, then replayed one right key
+// (its click and the pause before the next character) after another: each
+// way to quit, in the middle of that replay, quits at once, and nothing held
+// is replayed or heard after it.
 TEST_P(QuitDuringReplayTest, QuittingInTheMiddleOfAStormOfHeldKeysQuitsAtOnce)
 {
     Press(window->BBStart);
+    OnlyPhrase(36); // "astronomie": ten keys to hold
     Press(window->Canvas1);
     ASSERT_TRUE(Presented(1));
-    const QString expected = Asked();
-    const QString wrong = expected == "z" ? "y" : "z";
+    const QString word = Phrase();
 
     KeyCounter field;
     window->TFInput->installEventFilter(&field);
     int keysAtQuit = -1;
-    int errorsAtQuit = -1;
+    int clicksAtQuit = -1;
     int heldAtQuit = -1;
     qsizetype playedAtQuit = -1;
     bool quittingAtOnce = false;
     QTimer storm;
     QObject::connect(&storm, &QTimer::timeout, [&] {
-        // The second held key's error is being spoken: the replay runs.
-        if (playedAtQuit < 0 && sounds().Played().count("Sound_error.mp3") == 2) {
+        // The second held key has clicked: the replay runs, in the pause
+        // before the third character.
+        if (playedAtQuit < 0 && sounds().Played().count("click.mp3") == 2) {
             storm.stop();
             heldAtQuit = WaitGate::HeldCount();
-            errorsAtQuit = sounds().Played().count("Sound_error.mp3");
+            clicksAtQuit = int(sounds().Played().count("click.mp3"));
             playedAtQuit = sounds().Played().size();
             Quit();
             QCoreApplication::processEvents(); // a menu's choice is queued
@@ -380,8 +382,8 @@ TEST_P(QuitDuringReplayTest, QuittingInTheMiddleOfAStormOfHeldKeysQuitsAtOnce)
         if (WaitDepth() == 0)
             return;
         whileReplaySpeaks.stop();
-        for (int i = 0; i < 40; ++i)
-            Type(wrong);
+        for (const QChar ch : word)
+            Type(QString(ch));
         storm.start(5);
     });
     QTimer::singleShot(0, &context, [&] {
@@ -395,13 +397,14 @@ TEST_P(QuitDuringReplayTest, QuittingInTheMiddleOfAStormOfHeldKeysQuitsAtOnce)
     QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
 
     EXPECT_EQ(code, 0);
-    EXPECT_GT(heldAtQuit, 20) << "the storm was held";
+    EXPECT_GT(heldAtQuit, 10) << "the word was held";
     EXPECT_TRUE(quittingAtOnce);
     EXPECT_EQ(WaitGate::HeldCount(), 0);
     ASSERT_TRUE(testsupport::WaitUntilSettled());
     EXPECT_EQ(field.keys, keysAtQuit) << "held keys reached the field after the quit";
     EXPECT_EQ(sounds().Played().size(), playedAtQuit);
-    EXPECT_EQ(sounds().Played().count("Sound_error.mp3"), errorsAtQuit);
+    EXPECT_EQ(sounds().Played().count("click.mp3"), clicksAtQuit);
+    EXPECT_FALSE(sounds().Played().contains("Sound_error.mp3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, QuitDuringReplayTest,

@@ -1,12 +1,15 @@
+#include "platform/Exceptions.h"
 #include "platform/FolderItem.h"
 #include "platform/Sound.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -251,4 +254,197 @@ TEST(FolderItem, SpecialFoldersFollowXdg)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
     EXPECT_EQ(SpecialFolder::Preferences(), FolderItem(configHome));
     EXPECT_EQ(SpecialFolder::Desktop(), FolderItem(dir.filePath("Bureau")));
+}
+
+namespace {
+
+// A folder with, beside it, a file and a place that links lead to.
+struct LinkScene {
+    QTemporaryDir dir;
+    QString folder;  // where the new files go
+    QString outside; // what links lead to
+    QString kept;    // a file of the user's, outside
+
+    LinkScene()
+    {
+        folder = dir.path() + "/Desktop";
+        outside = dir.path() + "/outside";
+        kept = outside + "/kept";
+        QDir().mkpath(folder);
+        QDir().mkpath(outside);
+        WriteFile(kept, "the user's own");
+    }
+    void Link(const QString& name, const QString& target) const
+    {
+        ASSERT_EQ(::symlink(target.toUtf8().constData(), (folder + "/" + name).toUtf8().constData()), 0);
+    }
+    QString Target(const QString& name) const { return QFileInfo(folder + "/" + name).symLinkTarget(); }
+    QStringList Files() const { return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System); }
+    QByteArray Read(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+} // namespace
+
+TEST(FolderItem, ANameIsTakenByAnythingEvenALinkToNowhere)
+{
+    LinkScene scene;
+    WriteFile(scene.folder + "/file", "x");
+    QDir().mkpath(scene.folder + "/sub");
+    scene.Link("dangling", scene.outside + "/nothing");
+    scene.Link("to-file", scene.kept);
+    const struct {
+        const char* name;
+        bool exists;
+        bool taken;
+        bool regular;
+    } cases[] = {{"file", true, true, true},        {"sub", true, true, false},
+                 {"dangling", false, true, false},  {"to-file", true, true, false},
+                 {"free", false, false, false}};
+    const FolderItem folder(scene.folder);
+    for (const auto& c : cases) {
+        const FolderItem item = folder.Child(c.name);
+        EXPECT_EQ(item.Exists(), c.exists) << c.name;
+        EXPECT_EQ(item.NameTaken(), c.taken) << c.name;
+        EXPECT_EQ(item.RegularFileIdentity().has_value(), c.regular) << c.name;
+    }
+    EXPECT_EQ(folder.MaxNameBytes(), 255);
+}
+
+TEST(FolderItem, ANewFileTakesAFreeNameOnlyWhenCommitted)
+{
+    LinkScene scene;
+    const FolderItem item = FolderItem(scene.folder).Child("Setup.dmg");
+    {
+        NewFileWriter writer(item);
+        writer.Open();
+        ASSERT_NE(writer.Device(), nullptr);
+        writer.Device()->write("update");
+        EXPECT_EQ(writer.WrittenData(), QByteArray("update"));
+        EXPECT_FALSE(item.NameTaken()); // not before Commit
+        ASSERT_TRUE(writer.Commit());
+        EXPECT_EQ(writer.ErrorCode(), 0);
+        EXPECT_EQ(writer.Made(), item.RegularFileIdentity());
+    }
+    EXPECT_EQ(scene.Read(item.NativePath()), QByteArray("update"));
+    EXPECT_EQ(scene.Files(), QStringList{"Setup.dmg"});
+
+    // Dropped or cancelled: nothing is left.
+    for (bool cancel : {false, true}) {
+        NewFileWriter writer(FolderItem(scene.folder).Child("Other.dmg"));
+        writer.Open();
+        writer.Device()->write("partial");
+        if (cancel)
+            writer.Cancel();
+    }
+    EXPECT_EQ(scene.Files(), QStringList{"Setup.dmg"});
+
+    // A name of 255 bytes: the temporary file's own name is short.
+    const FolderItem longest = FolderItem(scene.folder).Child(QString(251, u'l') + ".dmg");
+    NewFileWriter writer(longest);
+    writer.Open();
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_TRUE(longest.Exists());
+
+    // No folder: the file-error code.
+    NewFileWriter lost(FolderItem(scene.dir.path() + "/missing/f"));
+    try {
+        lost.Open();
+        ADD_FAILURE() << "opened in a missing folder";
+    } catch (const IOException& error) {
+        EXPECT_EQ(error.ErrorNumber(), 100);
+    }
+}
+
+TEST(FolderItem, ANewFileNeverReplacesNorFollowsWhatTookItsName)
+{
+    LinkScene scene;
+    const struct {
+        const char* name;
+        std::function<void(const LinkScene&, const QString&)> take;
+    } cases[] = {
+        {"a link to nowhere", [](const LinkScene& s, const QString& n) { s.Link(n, s.outside + "/planted"); }},
+        {"a link to a file", [](const LinkScene& s, const QString& n) { s.Link(n, s.kept); }},
+        {"a file", [](const LinkScene& s, const QString& n) { WriteFile(s.folder + "/" + n, "other"); }},
+        {"a folder", [](const LinkScene& s, const QString& n) { QDir().mkpath(s.folder + "/" + n); }},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const QString name = QString("taken-%1").arg(i++);
+        const FolderItem item = FolderItem(scene.folder).Child(name);
+        NewFileWriter writer(item);
+        writer.Open();
+        writer.Device()->write("update");
+        c.take(scene, name); // after Open: taken while the data comes
+        EXPECT_FALSE(writer.Commit()) << c.name;
+        EXPECT_EQ(writer.ErrorCode(), 105) << c.name;
+        EXPECT_FALSE(writer.Made()) << c.name;
+    }
+    EXPECT_EQ(scene.Target("taken-0"), scene.outside + "/planted");
+    EXPECT_FALSE(QFileInfo::exists(scene.outside + "/planted"));
+    EXPECT_EQ(scene.Target("taken-1"), scene.kept);
+    EXPECT_EQ(scene.Read(scene.kept), QByteArray("the user's own"));
+    EXPECT_EQ(scene.Read(scene.folder + "/taken-2"), QByteArray("other"));
+    EXPECT_TRUE(QFileInfo(scene.folder + "/taken-3").isDir());
+    // No temporary file stays behind.
+    EXPECT_EQ(scene.Files(), (QStringList{"taken-0", "taken-1", "taken-2", "taken-3"}));
+    EXPECT_EQ(QDir(scene.outside).entryList(QDir::Files | QDir::Hidden), QStringList{"kept"});
+}
+
+TEST(FolderItem, OnlyTheFileTheProgramMadeIsReplacedOrDeleted)
+{
+    LinkScene scene;
+    const FolderItem item = FolderItem(scene.folder).Child("page.html");
+    NewFileWriter first(item);
+    first.Open();
+    first.Device()->write("one");
+    ASSERT_TRUE(first.Commit());
+    const FileIdentity made = *first.Made();
+
+    // Its own earlier file is replaced.
+    NewFileWriter second(item);
+    second.Open();
+    second.Device()->write("two");
+    ASSERT_TRUE(second.Commit(made));
+    EXPECT_EQ(scene.Read(item.NativePath()), QByteArray("two"));
+    const FileIdentity remade = *second.Made();
+    EXPECT_NE(remade, made);
+
+    // An identity that is not the file's replaces nothing, deletes nothing.
+    NewFileWriter third(item);
+    third.Open();
+    third.Device()->write("three");
+    EXPECT_FALSE(third.Commit(made));
+    EXPECT_EQ(scene.Read(item.NativePath()), QByteArray("two"));
+    FolderItem deleting = item;
+    EXPECT_FALSE(deleting.DeleteIfMade(made));
+    EXPECT_EQ(deleting.LastErrorCode(), 105);
+    EXPECT_TRUE(item.Exists());
+
+    // Swapped for a link: the link and its target stay.
+    ASSERT_TRUE(QFile::remove(item.NativePath()));
+    scene.Link("page.html", scene.kept);
+    EXPECT_FALSE(deleting.DeleteIfMade(remade));
+    EXPECT_EQ(scene.Target("page.html"), scene.kept);
+    EXPECT_EQ(scene.Read(scene.kept), QByteArray("the user's own"));
+    NewFileWriter fourth(item);
+    fourth.Open();
+    fourth.Device()->write("four");
+    EXPECT_FALSE(fourth.Commit(remade));
+    EXPECT_EQ(scene.Read(scene.kept), QByteArray("the user's own"));
+
+    // Its own file is deleted.
+    ASSERT_TRUE(QFile::remove(item.NativePath()));
+    NewFileWriter fifth(item);
+    fifth.Open();
+    ASSERT_TRUE(fifth.Commit());
+    EXPECT_TRUE(deleting.DeleteIfMade(*fifth.Made()));
+    EXPECT_EQ(deleting.LastErrorCode(), 0);
+    EXPECT_FALSE(item.NameTaken());
+    EXPECT_FALSE(deleting.DeleteIfMade(*fifth.Made()));
+    EXPECT_EQ(deleting.LastErrorCode(), 101);
+    EXPECT_EQ(scene.Files(), QStringList{});
 }

@@ -3,12 +3,19 @@
 
 #include "platform/MediaSetup.h"
 
+#include <QCoreApplication>
 #include <QMediaPlayer>
+#include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <dlfcn.h>
+#include <mutex>
+#include <ostream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -76,4 +83,132 @@ TEST(GStreamerHold, HoldsOtherThreadsThatAddAnElementUntilItsRunReturns)
 
     g_object_unref(element);
     g_object_unref(bin);
+}
+
+// ---- The media framework's warm-up -------------------------------------------
+
+// The steps by name in a failure's message.
+static void PrintTo(MediaWarmUpStep step, std::ostream* out)
+{
+    const char* names[] = {"StartGStreamer", "LoadPlugins", "Ended"};
+    *out << names[static_cast<int>(step)];
+}
+
+namespace {
+
+// GStreamer's own word on whether it has started: its library is in the
+// process once anything has loaded it.
+bool GStreamerStarted()
+{
+    void* library = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+        return false;
+    auto* isInitialized = reinterpret_cast<gboolean (*)()>(dlsym(library, "gst_is_initialized"));
+    const bool started = isInitialized && isInitialized();
+    dlclose(library);
+    return started;
+}
+
+// The warm-up's steps as its observer sees them, with the thread of each.
+struct StepsSeen {
+    std::mutex mutex;
+    std::vector<MediaWarmUpStep> steps;
+    std::vector<std::thread::id> threads;
+
+    void Add(MediaWarmUpStep step)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        steps.push_back(step);
+        threads.push_back(std::this_thread::get_id());
+    }
+    std::vector<MediaWarmUpStep> Steps()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return steps;
+    }
+};
+
+class MediaWarmUpTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetMediaWarmUpForTests(); }
+    void TearDown() override
+    {
+        ResetMediaWarmUpForTests();
+        SetMediaWarmUpObserverForTests({});
+    }
+};
+
+using Step = MediaWarmUpStep;
+
+} // namespace
+
+TEST_F(MediaWarmUpTest, StartsGStreamerOnAThreadOfItsOwnThenTellsTheMainThread)
+{
+    StepsSeen seen;
+    SetMediaWarmUpObserverForTests([&](MediaWarmUpStep step) { seen.Add(step); });
+
+    QObject context;
+    int told = 0;
+    WhenMediaReady(&context, [&] { ++told; }); // starts it
+    auto* gone = new QObject;
+    bool goneTold = false;
+    WhenMediaReady(gone, [&] { goneTold = true; });
+    delete gone;
+    // The main thread hears of its end from its event loop only.
+    EXPECT_FALSE(IsMediaReady());
+    EXPECT_EQ(told, 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsMediaReady(); }, 60000));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(goneTold);
+    EXPECT_EQ(seen.Steps(), (std::vector<Step>{Step::StartGStreamer, Step::LoadPlugins, Step::Ended}));
+    for (const std::thread::id thread : seen.threads)
+        EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_TRUE(GStreamerStarted());
+
+    // Once ready: at once, and no second warm-up.
+    WhenMediaReady(&context, [&] { ++told; });
+    EXPECT_EQ(told, 2);
+    StartMediaWarmUp();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.Steps().size(), 3u);
+}
+
+// A quit while GStreamer starts (which cannot be cut short): the windows go
+// at once, the warm-up ends after that step, loading nothing more, and the
+// thread has ended when EndMediaWarmUp returns; nothing waiting is run.
+TEST_F(MediaWarmUpTest, AQuitWhileGStreamerStartsHidesTheWindowsAndWaitsForThatStepAlone)
+{
+    StepsSeen seen;
+    std::atomic<bool> entered{false};
+    SetMediaWarmUpObserverForTests([&](MediaWarmUpStep step) {
+        seen.Add(step);
+        if (step != Step::StartGStreamer)
+            return;
+        entered = true;
+        // Held here until the quit asks the warm-up to stop (a limit only a
+        // stop that never comes reaches).
+        const Clock::time_point start = Clock::now();
+        while (!MediaWarmUpStopRequested() && SecondsSince(start) < 30.0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    QWidget window;
+    window.show();
+    bool told = false;
+    WhenMediaReady(&window, [&] { told = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entered.load(); }, 30000));
+
+    EndMediaWarmUp();
+    EXPECT_EQ(seen.Steps(), (std::vector<Step>{Step::StartGStreamer, Step::Ended}));
+    EXPECT_FALSE(window.isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(told);
+    EXPECT_FALSE(IsMediaReady());
+
+    // Over: nothing starts it again.
+    StartMediaWarmUp();
+    WhenMediaReady(&window, [&] { told = true; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.Steps().size(), 2u);
+    EXPECT_FALSE(told);
 }

@@ -1,3 +1,4 @@
+#include "platform/MediaSetup.h"
 #include "platform/Movie.h"
 #include "platform/Quit.h"
 #include "support/TestSupport.h"
@@ -8,9 +9,14 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -187,6 +193,10 @@ protected:
         ASSERT_NE(movie_, nullptr);
         player_.setGeometry(0, 0, 400, 300);
         player_.show();
+        // The media framework started, as the game has it long before its
+        // first movie: each Play makes its pipeline at once.
+        StartMediaWarmUp();
+        ASSERT_TRUE(QTest::qWaitFor([] { return IsMediaReady(); }, 60000));
     }
     void TearDown() override { ResetQuittingForTests(); }
 
@@ -428,6 +438,88 @@ TEST_F(MoviePlayerTest, AMovieWhoseMediaIsMissingEndsInsteadOfPlayingForever)
     player_.Play();
     ASSERT_TRUE(testsupport::WaitFor([&] { return ended.count() > 0; }));
     EXPECT_FALSE(player_.IsPlaying());
+}
+
+// The first movie on a new account comes while GStreamer may still be
+// building its registry (seconds): Play returns at once, the main thread
+// goes on, and the movie starts from its start once the warm-up has ended.
+// Played again then, its pipeline is made at once.
+TEST(MoviePlayerWarmUp, APlayBeforeTheMediaFrameworkHasStartedDoesNotHoldTheMainThread)
+{
+    ResetMediaWarmUpForTests();
+    std::atomic<bool> held{false}, letGo{false};
+    SetMediaWarmUpObserverForTests([&](MediaWarmUpStep step) {
+        if (step != MediaWarmUpStep::StartGStreamer)
+            return;
+        // Held until the test lets go (a limit only a Play that waits for
+        // the warm-up reaches).
+        held = true;
+        const auto start = std::chrono::steady_clock::now();
+        while (!letGo && !MediaWarmUpStopRequested()
+               && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        held = false;
+    });
+    struct Restore {
+        ~Restore()
+        {
+            ResetMediaWarmUpForTests();
+            SetMediaWarmUpObserverForTests({});
+            ResetQuittingForTests();
+        }
+    } restore;
+    const MovieRef movie = Movie::Open(GameMovie());
+    ASSERT_NE(movie, nullptr);
+    MoviePlayer player;
+    player.setGeometry(0, 0, 400, 300);
+    player.show();
+    player.SetMovie(movie);
+
+    player.Play(); // starts the warm-up
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 30000));
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_FALSE(player.HasPipeline());
+    // The event loop runs meanwhile, the movie still waiting.
+    bool ran = false;
+    QTimer::singleShot(0, &player, [&] { ran = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 10000));
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_FALSE(player.HasPipeline());
+    // Stopped and played again while it waits: one movie, from its start.
+    player.Stop();
+    EXPECT_FALSE(player.IsPlaying());
+    player.Play();
+
+    letGo = true;
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsMediaReady(); }, 60000));
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_TRUE(player.HasPipeline());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.Position() > 300; }, 10000));
+    EXPECT_LT(player.Position(), 3000);
+
+    player.Stop();
+    player.Play();
+    EXPECT_TRUE(player.HasPipeline());
+    player.Stop();
+
+    // A player stopped and gone before the warm-up ends, or one that waits
+    // for it while the program quits, is not started.
+    ResetMediaWarmUpForTests();
+    letGo = false;
+    auto* gone = new MoviePlayer;
+    gone->SetMovie(movie);
+    gone->Play();
+    MoviePlayer quitting;
+    quitting.SetMovie(movie);
+    quitting.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, 30000));
+    delete gone;
+    SetQuitting();
+    EXPECT_FALSE(quitting.IsPlaying());
+    letGo = true;
+    ASSERT_TRUE(QTest::qWaitFor([] { return IsMediaReady(); }, 60000));
+    EXPECT_FALSE(quitting.HasPipeline());
 }
 
 TEST(MoviePlayerVolume, IsClampedTo0To100)

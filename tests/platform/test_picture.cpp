@@ -135,3 +135,31 @@ TEST(Picture, AnImageIsDecodedForItsCallerAndNotKept)
     EXPECT_EQ(Picture(QPixmap::fromImage(image)).Image().size(), image.size());
     EXPECT_TRUE(Picture().Image().isNull());
 }
+
+// A file whose header opens but whose pixels do not decode (damaged past its
+// header) gives null pixels, and is told each time it is asked for; a whole
+// one tells nothing.
+TEST(Picture, PixelsThatDoNotDecodeAreTold)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray spoiled = FixtureBytes("picture.png");
+    const qsizetype pixels = spoiled.indexOf("IDAT") + 4;
+    ASSERT_GT(pixels, 4);
+    spoiled[pixels + 2] = char(spoiled[pixels + 2] ^ 0x5A); // its check sum no longer matches
+    WriteFile(dir.filePath("spoiled.png"), spoiled);
+    ASSERT_TRUE(QFile::copy(testsupport::FixturePath("picture.png"), dir.filePath("whole.png")));
+
+    QStringList told;
+    Picture::DecodeFailureHook() = [&told](const QString& path) { told << path; };
+    const Picture whole = Picture::Open(dir.filePath("whole.png"));
+    const Picture damaged = Picture::Open(dir.filePath("spoiled.png"));
+    ASSERT_FALSE(damaged.IsNull());
+    EXPECT_FALSE(whole.Pixmap().isNull());
+    EXPECT_FALSE(whole.Image().isNull());
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_TRUE(damaged.Pixmap().isNull());
+    EXPECT_TRUE(damaged.Image().isNull());
+    Picture::DecodeFailureHook() = {};
+    EXPECT_EQ(told, QStringList(2, dir.filePath("spoiled.png")));
+}

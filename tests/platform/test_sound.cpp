@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -156,10 +157,16 @@ TEST_F(SoundTest, PlaysAnMp3AndAWavToTheirEndWithoutAnEventLoop)
     const struct {
         const char* name;
         double lengthMs; // decoded: the MP3 without its encoder's delay and padding
-    } cases[] = {{"beep.mp3", 342}, {"beep.wav", kBeepWavMs}};
+        // SDL_mixer resamples this 22 kHz MP3 in steps that, for some buffer
+        // lengths of the mixer (441 frames among them), leave up to 1024
+        // samples of silence at its end (the game's MP3s are 44.1 kHz: none).
+        double tailMs;
+    } cases[] = {{"beep.mp3", 342, 24}, {"beep.wav", kBeepWavMs, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NEAR(Engine().DecodedLengthMs(testsupport::FixturePath(c.name)), c.lengthMs, 1);
+        const double decodedMs = Engine().DecodedLengthMs(testsupport::FixturePath(c.name));
+        EXPECT_GE(decodedMs, c.lengthMs - 1);
+        EXPECT_LE(decodedMs, c.lengthMs + c.tailMs + 1);
         recorder.Clear();
         auto sound = OpenFixture(c.name);
         sound->Play();
@@ -174,7 +181,7 @@ TEST_F(SoundTest, PlaysAnMp3AndAWavToTheirEndWithoutAnEventLoop)
         EXPECT_EQ(heard[1].kind, Kind::Ended);
         EXPECT_FALSE(heard[1].cut);
         EXPECT_EQ(heard[0].voice, heard[1].voice);
-        EXPECT_NEAR(heard[1].mixerMs - heard[0].mixerMs, c.lengthMs, 1);
+        EXPECT_NEAR(heard[1].mixerMs - heard[0].mixerMs, decodedMs, 1); // heard whole
         // In real time, also through the dummy output.
         EXPECT_TRUE(KeptRealTime(heard));
     }
@@ -510,6 +517,26 @@ TEST_F(SoundTest, ShutdownClosesTheOutputAndHandlesPlayAgainAfterIt)
     ASSERT_TRUE(SleepUntil([&] { return !effect->IsPlaying(); }));
 }
 
+// Opening the output sets the sound server's latency variable while other
+// threads may read the environment (GStreamer starts beside it): the entry
+// exists from the program's start (PrepareMediaEnvironment), so opening only
+// changes its value and never moves the environment from under them.
+TEST_F(SoundTest, OpeningTheOutputNeverAddsToTheEnvironment)
+{
+    const auto count = [] {
+        int n = 0;
+        while (environ[n])
+            ++n;
+        return n;
+    };
+    char** const before = environ;
+    const int entries = count();
+    Engine().WarmUpNow();
+    ASSERT_TRUE(Engine().IsOpen());
+    EXPECT_EQ(environ, before);
+    EXPECT_EQ(count(), entries);
+}
+
 TEST_F(SoundTest, WarmUpOpensTheOutputAndDecodesTheFileFromTheEventLoop)
 {
     const QString path = testsupport::FixturePath("beep.wav");
@@ -665,6 +692,161 @@ TEST_F(SoundTest, DecodedLengthIsTheFilesLengthOrNothing)
     EXPECT_LT(Engine().DecodedLengthMs(testsupport::FixturePath("broken.mp3")), 0);
     EXPECT_LT(Engine().DecodedLengthMs(testsupport::FixturePath("no-such-file.mp3")), 0);
     EXPECT_EQ(Engine().DecodedCount(), 0); // nothing kept
+}
+
+// What the engine says in the log, while it lives.
+class SoundLog {
+public:
+    SoundLog()
+    {
+        current = this;
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            if (current && context.category && qstrcmp(context.category, "tapelounet.sound") == 0)
+                current->lines_.push_back(text);
+        });
+    }
+    ~SoundLog()
+    {
+        qInstallMessageHandler(previous_);
+        current = nullptr;
+    }
+    int Count(const char* words) const
+    {
+        return int(std::count_if(lines_.begin(), lines_.end(),
+                                 [&](const QString& line) { return line.contains(QLatin1String(words)); }));
+    }
+    QString All() const { return lines_.join(u'\n'); }
+
+private:
+    static inline SoundLog* current = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    QStringList lines_;
+};
+
+// A sound server that goes away and comes back, played with SDL's disk
+// output: writing to /dev/full fails as an output whose server has gone
+// (SDL drops it as it drops a PulseAudio stream whose server died), a file
+// in a folder that does not exist is a server that is not there (nothing
+// opens), and a file of the test's folder is a server that is back.
+class SoundOutputLossTest : public SoundTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("SDL_AUDIODRIVER", "disk");
+        Engine().SetReopenIntervalForTests(150);
+        SoundTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SoundTest::TearDown();
+        Engine().SetReopenIntervalForTests(SoundEngine::kReopenIntervalMs);
+    }
+    void ServerGoesAway() { qputenv("SDL_DISKAUDIOFILE", "/dev/full"); }
+    void NoServer() { qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(dir.filePath("no-such-folder/out.raw"))); }
+    void ServerBack() { qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(OutFile())); }
+    QString OutFile() const { return dir.filePath("out.raw"); }
+    // The position in the record of the first event of that kind for that file.
+    int IndexOf(Kind kind, const QString& fileName, bool cut = false) const
+    {
+        const auto events = recorder.Events();
+        for (int i = 0; i < int(events.size()); ++i) {
+            if (events[i].kind == kind && FileNameOf(events[i]) == fileName && events[i].cut == cut)
+                return i;
+        }
+        return -1;
+    }
+
+    testsupport::EnvGuard driver{"SDL_AUDIODRIVER"};
+    testsupport::EnvGuard file{"SDL_DISKAUDIOFILE"};
+    QTemporaryDir dir;
+};
+
+TEST_F(SoundOutputLossTest, ALostOutputKeepsTheSoundsTimeSaysSoOnceAndIsOpenedAgainWhenItCan)
+{
+    SoundLog log;
+    ServerGoesAway();
+    auto prompt = OpenFixture("long.mp3");
+    QElapsedTimer timer;
+    timer.start();
+    prompt->Play();
+    EXPECT_EQ(Engine().Output(), QStringLiteral("disk"));
+    EXPECT_FALSE(Engine().IsOutputMissing());
+    NoServer(); // every attempt to open it again fails from now on
+
+    // The wait on a sound that the lost output was playing ends when its
+    // time is over, the sound heard whole as far as the mixer goes.
+    WaitWhilePlaying(prompt);
+    EXPECT_GE(timer.elapsed(), kLongMp3Ms - 2 * kBufferMs);
+    const auto heard = Heard("long.mp3");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_FALSE(heard[1].cut);
+    EXPECT_NEAR(heard[1].mixerMs - heard[0].mixerMs, kLongMp3Ms, 60);
+    EXPECT_TRUE(Engine().IsOutputMissing());
+
+    // Looked for again and again, in vain: the sounds go on through the dummy
+    // output, and the loss was told once.
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Engine().Output() == QLatin1String("dummy"); }));
+    WaitTicks(30); // several more attempts
+    EXPECT_TRUE(Engine().IsOutputMissing());
+    EXPECT_EQ(log.Count("Sound output lost"), 1) << log.All().toStdString();
+    EXPECT_EQ(log.Count("Sound output opened"), 0);
+    recorder.Clear();
+    auto beep = OpenFixture("beep.wav");
+    beep->Play();
+    WaitWhilePlaying(beep);
+    EXPECT_EQ(Heard("beep.wav").size(), 2u);
+
+    // Back: opened at the next attempt, said once, and a sound played then
+    // reaches it.
+    ServerBack();
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return !Engine().IsOutputMissing(); }));
+    EXPECT_EQ(Engine().Output(), QStringLiteral("disk"));
+    EXPECT_EQ(log.Count("Sound output opened"), 1) << log.All().toStdString();
+    beep->Play();
+    WaitWhilePlaying(beep);
+    Engine().Shutdown(); // the output file complete
+    QFile out(OutFile());
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray written = out.readAll();
+    EXPECT_GE(written.size(), int(kBeepWavMs * SoundEngine::kFrequency / 1000 * 2));
+    EXPECT_TRUE(std::any_of(written.begin(), written.end(), [](char c) { return c != 0; }));
+    EXPECT_EQ(log.Count("Sound output lost"), 1);
+}
+
+TEST_F(SoundOutputLossTest, AnOutputFoundAfterTheStartIsOpenedBetweenSoundsAndTheMusicGoesOn)
+{
+    NoServer();
+    auto music = OpenFixture("long.mp3");
+    auto effect = OpenFixture("long.mp3");
+    music->PlayLooping();
+    EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
+    EXPECT_TRUE(Engine().IsOutputMissing());
+    EXPECT_TRUE(music->IsPlaying());
+
+    // The server comes while an effect plays: the effect is heard to its end
+    // before the output changes, and the music then goes on through it.
+    effect->Play();
+    ServerBack();
+    WaitWhilePlaying(effect);
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return !Engine().IsOutputMissing(); }));
+    EXPECT_EQ(Engine().Output(), QStringLiteral("disk"));
+    EXPECT_TRUE(music->IsPlaying());
+    EXPECT_EQ(Engine().VoiceOf(*music), SoundEngine::kMusicVoice);
+
+    const int effectEnded = IndexOf(Kind::Ended, "long.mp3");
+    const int musicCut = IndexOf(Kind::Ended, "long.mp3", true);
+    ASSERT_GE(effectEnded, 0);
+    ASSERT_GE(musicCut, 0); // the music on the old output
+    EXPECT_LT(effectEnded, musicCut);
+    // Started again on the new output.
+    EXPECT_TRUE(SoundRecorder::WaitUntil([&] {
+        const auto events = recorder.Events();
+        return std::any_of(events.begin() + musicCut, events.end(), [](const SoundEvent& e) {
+            return e.kind == Kind::Started && e.voice == SoundEngine::kMusicVoice;
+        });
+    }));
+    music->Stop();
 }
 
 TEST(SoundRef, CallingThroughNothingRaisesInsteadOfCrashing)

@@ -263,12 +263,18 @@ TEST_F(WaitGateTest, KeysFollowTheFocusAndTheInputFieldState)
         Qt::KeyboardModifiers modifiers; // with Ctrl, a menu's shortcut
         const char* during; // delivered while the wait runs
         const char* after;  // delivered in all, once the wait is over
+        // Where the focus goes when the wait is over (the game gives it back
+        // to the field once it has asked the next character); nullptr: it
+        // stays.
+        QWidget* focusAfter = nullptr;
     };
     const Case cases[] = {
         {"blocked field: delivered at once", field, true, Qt::Key_A, {}, "field:key:a", "field:key:a"},
         {"open field: held", field, false, Qt::Key_A, {}, "", "field:key:a"},
-        {"focus sink: dropped", sink, false, Qt::Key_A, {}, "", ""},
-        {"focus sink, field blocked: dropped", sink, true, Qt::Key_A, {}, "", ""},
+        // The focus away while the game asks the next character: the child's
+        // type-ahead, given to the field once the focus is back.
+        {"focus sink, field open: held for the field", sink, false, Qt::Key_A, {}, "", "field:key:a", field},
+        {"focus sink, field blocked: dropped", sink, true, Qt::Key_A, {}, "", "", field},
         // The button does not take the letter: it climbs to the window.
         {"other control: held", button, true, Qt::Key_A, {}, "", "button:key:a main:key:a"},
         // A menu command runs once the wait is over, wherever the focus is.
@@ -293,6 +299,8 @@ TEST_F(WaitGateTest, KeysFollowTheFocusAndTheInputFieldState)
             during = Joined(log);
         });
         EXPECT_EQ(during, c.during);
+        if (c.focusAfter)
+            c.focusAfter->setFocus();
         Replay();
         EXPECT_EQ(Joined(log), c.after);
         field->clear();
@@ -347,6 +355,22 @@ TEST_F(WaitGateTest, HeldInputIsReplayedInOrderOnceTheHandlerHasReturned)
               "field:key:a picture:press picture:release field:key:b button:enter button:press button:release");
     EXPECT_EQ(field->text(), QStringLiteral("ab"));
     EXPECT_EQ(clicks, 1);
+}
+
+// A wrong key being answered drops the keys typed ahead after it; the
+// clicks held among them still come in their turn.
+TEST_F(WaitGateTest, DroppingTheHeldKeysLeavesTheHeldClicks)
+{
+    DuringWait(15, [&] {
+        Key(Qt::Key_A);
+        Click(picture);
+        Key(Qt::Key_B);
+    });
+    WaitGate::DropHeldKeys();
+    Replay();
+    EXPECT_TRUE(log.contains("picture:press") && log.contains("picture:release")) << Joined(log);
+    EXPECT_TRUE(log.filter("key").isEmpty()) << Joined(log);
+    EXPECT_EQ(field->text(), QString());
 }
 
 TEST_F(WaitGateTest, AReplayedKeyWhoseHandlerWaitsIsHandledBeforeTheNextOne)

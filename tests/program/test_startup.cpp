@@ -6,7 +6,9 @@
 
 #include "content/GameData.h"
 #include "dialogs/PrefsDlg.h"
+#include "game/WCongratule.h"
 #include "platform/Application.h"
+#include "platform/Canvas.h"
 #include "platform/Exceptions.h"
 #include "platform/SoundEngine.h"
 #include "shell/SplashScreen.h"
@@ -24,18 +26,20 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 // The 22 lines of a preference file with the given language lines.
-void WritePrefFile(const QString& path, int languageCode, int automatic)
+void WritePrefFile(const QString& path, int languageCode, int automatic, bool checkAtStart = false,
+                   int phrasesPerGame = 3)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     const QStringList lines = {"PrefsVersion", "6", "Ref Length", "135.00000", "Units", "0", "Langage",
                                QString::number(languageCode), "Orientation", "1", "Old MW position", "20", "0",
-                               "NbrRecents", "0", "-1", "CheckAtStart", "false", QString::number(automatic), "0",
-                               "0", "3"};
+                               "NbrRecents", "0", "-1", "CheckAtStart", checkAtStart ? "true" : "false",
+                               QString::number(automatic), "0", "0", QString::number(phrasesPerGame)};
     file.write((lines.join('\n') + '\n').toUtf8());
 }
 } // namespace
@@ -212,6 +216,66 @@ TEST_F(StartUpTest, TheUpdateCheckChosenInThePreferencesRunsAtTheNextStart)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.calls.isEmpty(); }, testsupport::kHangMs));
     EXPECT_EQ(server.requests, QStringList{"/feed.xml"});
     EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Your application Tapelounet is uptodate."));
+}
+
+// A feed nesting 100,000 elements overflowed the stack of the feed reader:
+// with the check at start on, the program died at every start, before the
+// child could play. It is now a failed check like any other, and the game
+// plays on.
+TEST_F(StartUpTest, ADeeplyNestedFeedAtStartIsAFailedCheckAndTheGamePlays)
+{
+    LocalServer server;
+    ASSERT_TRUE(server.IsListening());
+    const int depth = 100000;
+    server.Route("/feed.xml", {200, "<rss><channel><item><title>" + QByteArray("<b>").repeated(depth)
+                                        + QByteArray("</b>").repeated(depth) + "</title></item></channel></rss>"});
+    ASSERT_TRUE(updatesettings::Write(updatesettings::BesideTheExecutable(),
+                                      updatesettings::FeedSettings(server.Url("/feed.xml"))));
+    WritePrefFile(PrefFilePath(), 0, 0, true, 2);
+    boxes.answers = {MsgBoxAnswerNo};
+
+    // The start, with its opening (the difficulty window closed at once).
+    TheApp()->Event_Open();
+    ASSERT_TRUE(CheckAtStart);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.calls.isEmpty(); }, 20000));
+    EXPECT_EQ(server.requests, QStringList{"/feed.xml"});
+    ASSERT_EQ(boxes.calls.size(), 1);
+    EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Research at:\n") + server.Url("/feed.xml")
+                                       + QStringLiteral("\nis unsuccessful. Do you want to continue ?"));
+
+    // A whole game, as a child plays it.
+    MW* window = MWInstance();
+    ASSERT_TRUE(window->CanGo);
+    ASSERT_EQ(window->NbrPhrasesMax, 2);
+    window->activateWindow();
+    const auto press = [window](QWidget* control) {
+        ASSERT_TRUE(control->isVisible() && control->isEnabled()) << control->objectName().toStdString();
+        const QPoint at = control->mapTo(window, control->rect().center());
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+    };
+    const auto type = [window](char32_t code) {
+        const QString ch = QString::fromUcs4(&code, 1);
+        const Qt::Key key = code < 128 && ch[0].isLetterOrNumber() ? Qt::Key(ch[0].toUpper().unicode())
+                            : code == U' '                           ? Qt::Key_Space
+                                                                     : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, window->windowHandle(), key, ch, {});
+    };
+    testsupport::ModalAnswerer closeReward([](QWidget* modal) {
+        if (auto* reward = qobject_cast<WCongratule*>(modal))
+            reward->BBOk->click();
+    });
+    press(window->BBStart);
+    ASSERT_EQ(GameStarted, 1);
+    for (int phrase = 1; phrase <= window->NbrPhrasesMax; ++phrase) {
+        press(window->Canvas1);
+        ASSERT_TRUE(GameRunning) << phrase;
+        const QList<uint> codes = PhraseTexts.value(window->ThisPhrase).toUcs4();
+        for (qint32 i = window->Index; i <= qint32(codes.size()); ++i)
+            type(char32_t(codes[i - 1]));
+    }
+    EXPECT_FALSE(GameRunning);
+    EXPECT_EQ(window->TFInput->text(), QStringLiteral("Bravo, tu as écrit tous les messages !"));
+    EXPECT_EQ(boxes.calls.size(), 1);
 }
 
 TEST_F(ProgramTest, UnhandledFailureShowsTheFatalTextAndTheProgramGoesOn)

@@ -1,7 +1,9 @@
 #include "support/ProgramState.h"
 
 #include "platform/Application.h"
+#include "platform/MediaSetup.h"
 #include "platform/Menu.h"
+#include "platform/Picture.h"
 #include "platform/Quit.h"
 #include "platform/Services.h"
 #include "platform/SoundEngine.h"
@@ -102,6 +104,9 @@ void RestoreEnvironment()
 
 void ResetPlatformModules()
 {
+    // The media framework's warm-up thread reads the environment: it has
+    // ended before the environment changes.
+    ResetMediaWarmUpForTests();
     RestoreEnvironment();
     WaitGate::ResetForTests();
     ResetQuittingForTests();
@@ -111,6 +116,9 @@ void ResetPlatformModules()
     SetSystemLogWriter({});
     SoundEngine::Instance().SetObserver({});
     SoundEngine::Instance().Shutdown();
+    SoundEngine::Instance().SetReopenIntervalForTests(SoundEngine::kReopenIntervalMs);
+    SoundEngine::UndecodableFileHook() = {};
+    Picture::DecodeFailureHook() = {};
     Application::SetExecutableFileForTests(std::nullopt);
     UnhandledExceptionHandler() = {};
     UnhandledExceptionCount() = 0;

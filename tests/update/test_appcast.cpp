@@ -1,8 +1,12 @@
 // Reading the update feed and choosing the version it offers.
 
 #include "update/Appcast.h"
+#include "update/UpdateClient.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -135,4 +139,116 @@ TEST(Appcast, AnUpdateIsANewerVersionThanTheOneRunning)
         }
     }
     EXPECT_FALSE(FindUpdate(Appcast{}, QStringLiteral("0.0.1")));
+}
+
+namespace {
+
+// depth elements nested inside one another, with text at the bottom.
+QByteArray Nested(int depth, const QByteArray& name = "b")
+{
+    return QByteArray("<" + name + ">").repeated(depth) + "x" + QByteArray("</" + name + ">").repeated(depth);
+}
+
+// The feed around an item, without the blank lines of Feed.
+QByteArray FeedAround(const QByteArray& channel)
+{
+    return "<rss version=\"2.0\" xmlns:sparkle=\"https://www.brindaloue.example/xml/update\"><channel>" + channel
+        + "</channel></rss>";
+}
+
+} // namespace
+
+// Qt's readElementText(IncludeChildElements) goes one call deeper for each
+// level: tens of thousands of levels, well under the size cap, overflowed
+// the stack. Every such feed is refused, wherever the nesting stands, and
+// none takes the program down.
+TEST(Appcast, DeepNestingAnywhereIsRefusedWithoutCrashing)
+{
+    const QByteArray closeItem = "</item>";
+    struct Case {
+        std::string name;
+        QByteArray text;
+    };
+    std::vector<Case> cases;
+    for (int depth : {100, 10000, 100000}) {
+        const std::string d = std::to_string(depth);
+        cases.push_back({"item title " + d, FeedAround("<item><title>" + Nested(depth) + "</title></item>")});
+        for (const QByteArray field : {"link", "sparkle:version", "sparkle:shortVersionString",
+                                       "sparkle:releaseNotesLink"})
+            cases.push_back({field.toStdString() + " " + d,
+                             FeedAround("<item><" + field + ">" + Nested(depth) + "</" + field + ">" + closeItem)});
+        cases.push_back({"channel title " + d, FeedAround("<title>" + Nested(depth) + "</title>")});
+        cases.push_back({"channel link " + d, FeedAround("<link>" + Nested(depth) + "</link>")});
+        cases.push_back({"a field not read " + d, FeedAround("<item><description>" + Nested(depth)
+                                                             + "</description></item>")});
+        cases.push_back({"beside the channel " + d, "<rss>" + Nested(depth) + "<channel/></rss>"});
+        cases.push_back({"items in items " + d, FeedAround(Nested(depth, "item"))});
+        cases.push_back({"the root " + d, Nested(depth, "rss")});
+        cases.push_back({"unclosed " + d, FeedAround("<item><title>" + QByteArray("<b>").repeated(depth))});
+    }
+    // At the size cap: as deep as 1 MiB allows, under a feed's own head.
+    QByteArray capped = "<rss><channel><item><title>";
+    const int levels = int((UpdateClient::kMaxFeedBytes - capped.size() - 64) / 7);
+    capped += QByteArray("<b>").repeated(levels) + QByteArray("</b>").repeated(levels) + "</title></item></channel></rss>";
+    ASSERT_LE(capped.size(), UpdateClient::kMaxFeedBytes);
+    cases.push_back({"at the size cap", capped});
+
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_FALSE(ReadAppcast(c.text, &error)) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+}
+
+TEST(Appcast, MarkupInsideAFieldIsReadUpToTheDepthLimit)
+{
+    // An item's title stands at depth 4: what is inside it may nest down
+    // to the limit, and its text is the text of it all.
+    const int inside = kMaxFeedDepth - 4;
+    const std::optional<Appcast> feed = ReadAppcast(
+        FeedAround("<item><title>Tapelounet <i>2.1</i> " + Nested(inside) + "</title>"
+                   "<sparkle:version>2.<b>1</b>.0</sparkle:version></item>"));
+    ASSERT_TRUE(feed);
+    ASSERT_EQ(feed->Items.size(), 1);
+    EXPECT_EQ(feed->Items[0].Title, QStringLiteral("Tapelounet 2.1 x"));
+    EXPECT_EQ(feed->Items[0].Version, QStringLiteral("2.1.0"));
+
+    // One level more is refused.
+    QString error;
+    EXPECT_FALSE(ReadAppcast(FeedAround("<item><title>" + Nested(inside + 1) + "</title></item>"), &error));
+    EXPECT_TRUE(error.contains(QString::number(kMaxFeedDepth))) << error.toStdString();
+}
+
+TEST(Appcast, AFeedsTextIsShownOnOneShortLine)
+{
+    const QString words = QStringLiteral("mot ").repeated(300);
+    const struct {
+        QString text;
+        qsizetype max;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("2.1"), 40, QStringLiteral("2.1")},
+        {QStringLiteral("  2.1\n"), 40, QStringLiteral("2.1")},
+        {QStringLiteral("2.1)\n\nSECURITY ALERT\r\nCall 0800"), 80,
+         QStringLiteral("2.1) SECURITY ALERT Call 0800")},
+        {QStringLiteral("2.1\t\x0b\x0c\x1b[31m\u0085\u2028\u2029x"), 40, QStringLiteral("2.1 [31m x")},
+        // Right-to-left overrides, embeddings, isolates and marks go; the
+        // letters stay as they are.
+        {QStringLiteral("\u202eALERT\u202c \u202bx\u202a \u2066y\u2067z\u2068\u2069 \u200e\u200f\u061c"), 40,
+         QStringLiteral("ALERT x yz")},
+        {QStringLiteral("\u05d2\u05e8\u05e1\u05d4 2"), 40, QStringLiteral("\u05d2\u05e8\u05e1\u05d4 2")},
+        {words, 40, QStringLiteral("mot ").repeated(10).trimmed() + QStringLiteral("…")},
+        {QStringLiteral("x").repeated(41), 40, QStringLiteral("x").repeated(40) + QStringLiteral("…")},
+        {QStringLiteral("x").repeated(40), 40, QStringLiteral("x").repeated(40)},
+        // A character outside the basic plane is never cut in two.
+        {QStringLiteral("x").repeated(39) + QStringLiteral("\U0001F600"), 40,
+         QStringLiteral("x").repeated(39) + QStringLiteral("…")},
+        {QStringLiteral("\n\u202e\t"), 40, QString()},
+        {QString(), 40, QString()},
+    };
+    for (const auto& c : cases) {
+        const QString shown = OneLineFeedText(c.text, c.max);
+        EXPECT_EQ(shown, c.shown) << c.text.left(60).toStdString();
+        EXPECT_LE(shown.size(), c.max + 1);
+    }
 }

@@ -5,9 +5,12 @@
 
 #include "update/WLoadUpdate.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <unistd.h>
 
 class DownloadWindow : public UpdateTest {
 protected:
@@ -293,6 +296,10 @@ TEST_F(DownloadWindow, ADownloadThatDripsIsGivenUpAtItsDeadline)
 
 TEST_F(DownloadWindow, TheDownloadTrustsTheAuthoritiesOfTheUpdateSettings)
 {
+    // A TLS handshake is slow where every allocation's stack is recorded
+    // (the sanitizer build): it has time enough here, where nothing tests a
+    // time-out.
+    SetDefaultTransferLimitsForTests(TransferLimits{30000, 30, 1, 5, 0});
     LocalServer tls(true);
     ASSERT_TRUE(tls.IsListening());
     tls.Route("/Setup.dmg", {200, "signed by the test authority"});
@@ -316,4 +323,114 @@ TEST_F(DownloadWindow, TheDownloadTrustsTheAuthoritiesOfTheUpdateSettings)
     ASSERT_TRUE(ended.wait(testsupport::kHangMs));
     EXPECT_EQ(window->Result()->text(), QStringLiteral("Result: error # 60"));
     EXPECT_EQ(DesktopFiles(), QStringList{"Setup.dmg"});
+}
+
+// A name the file system would refuse (more than 255 bytes) is cut short at
+// the end of its base: the number and the extension stay.
+TEST(DownloadFileName, ALongNameIsCutToWhatTheFileSystemTakes)
+{
+    const QString e = QStringLiteral("é"); // two bytes
+    const struct {
+        QString name;
+        QString ext;
+        qint64 n;
+        qsizetype max;
+        QString file;
+    } cases[] = {
+        {QStringLiteral("a").repeated(245) + QStringLiteral(".dmg"), QStringLiteral(".dmg"), 0, 255,
+         QStringLiteral("a").repeated(245) + QStringLiteral(".dmg")},
+        {QStringLiteral("a").repeated(251) + QStringLiteral(".dmg"), QStringLiteral(".dmg"), 0, 255,
+         QStringLiteral("a").repeated(251) + QStringLiteral(".dmg")},
+        {QStringLiteral("a").repeated(300) + QStringLiteral(".dmg"), QStringLiteral(".dmg"), 0, 255,
+         QStringLiteral("a").repeated(251) + QStringLiteral(".dmg")},
+        {QStringLiteral("a").repeated(300) + QStringLiteral(".dmg"), QStringLiteral(".dmg"), 12, 255,
+         QStringLiteral("a").repeated(246) + QStringLiteral(" (12).dmg")},
+        // Characters of several bytes are never cut in two.
+        {e.repeated(200) + QStringLiteral(".tar.gz"), QStringLiteral(".tar.gz"), 0, 255,
+         e.repeated(124) + QStringLiteral(".tar.gz")},
+        // A blank or a dot that the cut leaves at the end goes.
+        {QStringLiteral("a").repeated(250) + QStringLiteral(" b.dmg"), QStringLiteral(".dmg"), 0, 255,
+         QStringLiteral("a").repeated(250) + QStringLiteral(".dmg")},
+        // An extension keeps at most half of the room.
+        {QStringLiteral("Setup"), QStringLiteral(".") + QStringLiteral("x").repeated(300), 0, 255,
+         QStringLiteral("Setup.") + QStringLiteral("x").repeated(126)},
+        // A file system that takes fewer bytes.
+        {QStringLiteral("Tapelounet-2.1.0-linux.tar.gz"), QStringLiteral(".tar.gz"), 3, 20,
+         QStringLiteral("Tapeloune (3).tar.gz")},
+    };
+    for (const auto& c : cases) {
+        const QString file = DownloadFileName(c.name, c.ext, c.n, c.max);
+        EXPECT_EQ(file, c.file) << c.name.size() << " + " << c.ext.size();
+        EXPECT_LE(file.toUtf8().size(), c.max);
+    }
+}
+
+TEST_F(DownloadWindow, ALongNameIsShortenedAndDownloads)
+{
+    server.Route("/f", {200, "data"});
+    for (int length : {250, 251, 300}) {
+        UpdateFileName = QStringLiteral("u").repeated(length) + QStringLiteral(".dmg");
+        DownloadFrom(QStringLiteral("/f"));
+        EXPECT_TRUE(window->IsOk) << length << ": " << window->Result()->text().toStdString();
+        ASSERT_TRUE(UpdateFile) << length;
+        EXPECT_LE(UpdateFile->Name().toUtf8().size(), 255) << length;
+        EXPECT_TRUE(UpdateFile->Name().endsWith(QStringLiteral(".dmg"))) << length;
+        EXPECT_EQ(DesktopFile(UpdateFile->Name()), QByteArray("data")) << length;
+    }
+    // 251 and 300 make the same longest name: the second is numbered.
+    EXPECT_EQ(DesktopFiles().size(), 3);
+    EXPECT_TRUE(DesktopFiles().contains(QStringLiteral("u").repeated(247) + QStringLiteral(" (1).dmg")));
+}
+
+// A symbolic link on the desktop with the chosen name takes that name like a
+// file: the download never goes where a link leads, even nowhere yet.
+TEST_F(DownloadWindow, LinksWithTheChosenNameAreLeftAlone)
+{
+    const QString outside = configHome.path() + QStringLiteral("/outside");
+    QDir().mkpath(outside);
+    const QString kept = outside + QStringLiteral("/kept.dmg");
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::WriteOnly));
+    keptFile.write("the user's own");
+    keptFile.close();
+    const QString nowhere = outside + QStringLiteral("/planted.dmg");
+    ASSERT_EQ(::symlink(nowhere.toUtf8().constData(), (desktop + QStringLiteral("/Setup.dmg")).toUtf8().constData()), 0);
+    ASSERT_EQ(::symlink(kept.toUtf8().constData(), (desktop + QStringLiteral("/Setup (1).dmg")).toUtf8().constData()),
+              0);
+    server.Route("/Setup.dmg", {200, "update"});
+
+    DownloadFrom(QStringLiteral("/Setup.dmg"));
+    EXPECT_TRUE(window->IsOk);
+    EXPECT_EQ(UpdateFile->Name(), QStringLiteral("Setup (2).dmg"));
+    EXPECT_EQ(DesktopFile("Setup (2).dmg"), QByteArray("update"));
+    EXPECT_EQ(QFileInfo(desktop + QStringLiteral("/Setup.dmg")).symLinkTarget(), nowhere);
+    EXPECT_EQ(QFileInfo(desktop + QStringLiteral("/Setup (1).dmg")).symLinkTarget(), kept);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    EXPECT_EQ(DesktopFile("Setup (1).dmg"), QByteArray("the user's own"));
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.dmg"});
+}
+
+// A link put in the file's place while the transfer runs keeps the name:
+// the download fails, and writes neither the link nor where it leads.
+TEST_F(DownloadWindow, ALinkPutInPlaceDuringTheTransferIsLeftAlone)
+{
+    const QString outside = configHome.path() + QStringLiteral("/outside");
+    QDir().mkpath(outside);
+    const QString nowhere = outside + QStringLiteral("/planted.dmg");
+    LocalServer::Reply drip{200, QByteArray(8, 'd')};
+    drip.dripMs = 100;
+    server.Route("/Setup.dmg", drip);
+    UpdateFileURL = server.Url(QStringLiteral("/Setup.dmg"));
+    window->Event_Activate();
+    QSignalSpy ended(window, &WLoadUpdate::DownloadEnded);
+    Press(window->PBGo());
+    ASSERT_TRUE(UpdateFile);
+    EXPECT_EQ(UpdateFile->Name(), QStringLiteral("Setup.dmg"));
+    ASSERT_EQ(::symlink(nowhere.toUtf8().constData(), UpdateFile->NativePath().toUtf8().constData()), 0);
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(window->Result()->text(), QStringLiteral("Result: error # 23"));
+    EXPECT_FALSE(window->IsOk);
+    EXPECT_EQ(QFileInfo(desktop + QStringLiteral("/Setup.dmg")).symLinkTarget(), nowhere);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    EXPECT_EQ(DesktopFiles(), QStringList{"Setup.dmg"}); // the link alone
 }

@@ -195,6 +195,10 @@ TEST_F(Transfers, Failures)
 
 TEST_F(Transfers, TheServerIsVerified)
 {
+    // A TLS handshake is slow where every allocation's stack is recorded
+    // (the sanitizer build): it has time enough here, where nothing tests a
+    // time-out.
+    SetDefaultTransferLimitsForTests(TransferLimits{30000, 30, 1, 5, 0});
     LocalServer server(true);
     ASSERT_TRUE(server.IsListening());
     server.Route("/feed.xml", {200, "<rss/>"});

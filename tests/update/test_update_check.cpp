@@ -6,6 +6,9 @@
 #include "platform/Wait.h"
 #include "platform/WaitGate.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -174,6 +177,10 @@ TEST_F(UpdateCheck, ABackgroundCheckOnlyLogs)
 
 TEST_F(UpdateCheck, TheServersCertificateIsChecked)
 {
+    // A TLS handshake is slow where every allocation's stack is recorded
+    // (the sanitizer build): it has time enough here, where nothing tests a
+    // time-out.
+    SetDefaultTransferLimitsForTests(TransferLimits{30000, 30, 1, 5, 0});
     LocalServer tls(true);
     ASSERT_TRUE(tls.IsListening());
     tls.Route("/feed.xml", {200, FeedWith(ItemOf("1.9.0", "1.9"))});
@@ -280,4 +287,127 @@ TEST_F(UpdateCheck, AFeedThatDripsIsGivenUpAtTheDeadline)
     EXPECT_EQ(boxes.calls[0].style, 52);
     EXPECT_TRUE(LogRows().isEmpty());
     EXPECT_FALSE(Updater->IsChecking());
+}
+
+// Feeds that break the reader's rules are failed checks: the usual answer,
+// one log line, and the program goes on.
+TEST_F(UpdateCheck, AHostileFeedIsAFailedCheck)
+{
+    const auto nested = [](int depth) {
+        return FeedWith("<item><title>" + QByteArray("<b>").repeated(depth) + QByteArray("</b>").repeated(depth)
+                        + "</title></item>");
+    };
+    const int capLevels = int((UpdateClient::kMaxFeedBytes - 400) / 7);
+    const struct {
+        const char* path;
+        QByteArray feed;
+    } cases[] = {
+        {"/deep-100.xml", nested(100)},
+        {"/deep-10000.xml", nested(10000)},
+        {"/deep-100000.xml", nested(100000)},
+        {"/deep-at-the-cap.xml", nested(capLevels)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_LE(c.feed.size(), UpdateClient::kMaxFeedBytes) << c.path;
+        server.Route(QString::fromUtf8(c.path), {200, c.feed});
+        ResetUpdateModuleForTests();
+        boxes.calls.clear();
+        systemLog.clear();
+        StartWithFeed(QString::fromUtf8(c.path));
+        boxes.answers = {MsgBoxAnswerNo};
+        CheckFromMenuAndWait();
+        ASSERT_EQ(boxes.calls.size(), 1) << c.path;
+        EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Research at:\n") + server.Url(QString::fromUtf8(c.path))
+                                           + QStringLiteral("\nis unsuccessful. Do you want to continue ?"))
+            << c.path;
+        EXPECT_TRUE(LogRows().isEmpty()) << c.path;
+        ASSERT_EQ(systemLog.size(), 1) << c.path;
+        EXPECT_TRUE(systemLog[0].startsWith(QStringLiteral("Update feed not readable: "))) << c.path;
+        EXPECT_FALSE(Updater->IsChecking()) << c.path;
+    }
+}
+
+namespace {
+
+// A feed offering 2.0.0, shown to people as shortVersion, titled title.
+QByteArray FeedShowing(const QByteArray& shortVersion, const QByteArray& title)
+{
+    return FeedWith("<item><title>" + title + "</title><link>https://www.brindaloue.example/Tapelounet/</link>"
+                    "<enclosure url=\"https://www.brindaloue.example/t.tar.gz\" sparkle:version=\"2.0.0\""
+                    " sparkle:shortVersionString=\"" + shortVersion + "\"/></item>");
+}
+
+const QByteArray kFakeAlert = "2.0)&#10;&#10;SECURITY ALERT: your computer is infected.&#10;"
+                              "Call 0800 000 000 now&#10;(&#x202E;3.0";
+
+} // namespace
+
+// The feed's version and title reach the question and the event log on one
+// short line: no line of their own, no reordering, no endless box.
+TEST_F(UpdateCheck, TheFeedsTextsAreShownOnOneShortLine)
+{
+    const struct {
+        const char* path;
+        QByteArray feed;
+    } cases[] = {
+        {"/wordy.xml", FeedShowing(QByteArray("mot ").repeated(300), QByteArray("titre ").repeated(300))},
+        {"/alert.xml", FeedShowing(kFakeAlert, "Tapelounet\nSECURITY ALERT\n&#x202E;Call 0800")},
+    };
+    for (const auto& c : cases) {
+        server.Route(QString::fromUtf8(c.path), {200, c.feed});
+        ResetUpdateModuleForTests();
+        boxes.calls.clear();
+        WEventLogInstance()->List()->clear();
+        StartWithFeed(QString::fromUtf8(c.path));
+        boxes.answers = {MsgBoxAnswerNo};
+        CheckFromMenuAndWait();
+        ASSERT_EQ(boxes.calls.size(), 1) << c.path;
+        const QString text = boxes.calls[0].text;
+        const QString question = QStringLiteral("\nDo you wish to obtain the update ?");
+        const QString start = QStringLiteral("There is a newer version (");
+        const QString end = QStringLiteral(") of Tapelounet");
+        ASSERT_TRUE(text.startsWith(start)) << text.toStdString();
+        ASSERT_TRUE(text.endsWith(end + question)) << text.toStdString();
+        const QString version = text.mid(start.size(), text.size() - start.size() - end.size() - question.size());
+        EXPECT_LE(version.size(), kShownVersionLength + 1) << c.path;
+        EXPECT_FALSE(version.contains(u'\n')) << c.path;
+        EXPECT_FALSE(version.contains(QChar(0x202E))) << c.path;
+        for (const QString& row : LogRows()) {
+            EXPECT_LE(row.size(), kShownLineLength + 1) << c.path;
+            EXPECT_FALSE(row.contains(u'\n') || row.contains(QChar(0x202E))) << row.toStdString();
+        }
+        EXPECT_EQ(LogRows().size(), 5) << c.path;
+    }
+    EXPECT_EQ(boxes.calls[0].text, QStringLiteral("There is a newer version (2.0) SECURITY ALERT: your computer is "
+                                                  "in…) of Tapelounet\nDo you wish to obtain the update ?"));
+}
+
+// The box the user sees: with a 300-word version its buttons were
+// thousands of pixels below the screen's edge.
+TEST_F(UpdateCheck, TheQuestionsButtonsStayOnTheScreen)
+{
+    server.Route("/wordy.xml", {200, FeedShowing(QByteArray("incompréhensiblement ").repeated(300), "Tapelounet")});
+    StartWithFeed(QStringLiteral("/wordy.xml"));
+    SetMessageBoxPresenter(nullptr); // the real box
+    QRect screen;
+    QList<QRect> buttons;
+    bool answered = false;
+    testsupport::ModalAnswerer inspect([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box || answered)
+            return;
+        screen = box->screen()->availableGeometry();
+        for (QAbstractButton* button : box->buttons())
+            buttons.append(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+        answered = true;
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_TRUE(MenuCheckUpdate()->Choose());
+    const bool shown = WaitFor([&] { return answered; });
+    SetMessageBoxPresenter(&boxes);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(buttons.size(), 2);
+    for (const QRect& button : buttons)
+        EXPECT_TRUE(screen.contains(button)) << "button at " << button.y() << ", screen " << screen.height() << " high";
+    EXPECT_TRUE(urls.isEmpty());
 }

@@ -6,11 +6,15 @@
 
 #include "update/UpdateDlg.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <unistd.h>
 
 class UpdateDialog : public UpdateTest {
 protected:
@@ -19,7 +23,11 @@ protected:
         UpdateTest::SetUp();
         ASSERT_TRUE(server.IsListening());
         dialog = UpdateDlgInstance();
+        // The one dialog, as a fresh one: what an earlier test left in it
+        // would pass for this test's page.
         dialog->fOnDesk.reset();
+        dialog->ActualProgVersion.clear();
+        dialog->HTMLViewer1()->clear();
         dialog->MsgAlreadyPublished = false;
         dialog->resize(576, 240);
     }
@@ -269,4 +277,83 @@ TEST_F(UpdateDialog, ViewerEvents)
     EXPECT_FALSE(dialog->NoError);
     ASSERT_EQ(boxes.calls.size(), 1);
     EXPECT_EQ(boxes.calls[0].text, QStringLiteral("The page could not be shown"));
+}
+
+// The page is never written through a symbolic link on the desktop, and
+// closing the dialog deletes only the page it saved itself.
+TEST_F(UpdateDialog, LinksOnTheDesktopAreLeftAloneAndOnlyItsOwnPageDeleted)
+{
+    server.Route("/page.html", {200, "<html><title>2.1.4</title><p>page</p></html>"});
+    const QString outside = configHome.path() + QStringLiteral("/outside");
+    QDir().mkpath(outside);
+    const QString nowhere = outside + QStringLiteral("/planted.html");
+    const QString kept = outside + QStringLiteral("/kept.html");
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::WriteOnly));
+    keptFile.write("the user's own");
+    keptFile.close();
+    const auto linkTarget = [this](const char* name) {
+        return QFileInfo(DescriptionFile(QString::fromUtf8(name))).symLinkTarget();
+    };
+    const auto readKept = [&kept] {
+        QFile file(kept);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    // A link leading nowhere takes the first name.
+    ASSERT_EQ(::symlink(nowhere.toUtf8().constData(),
+                        DescriptionFile("DescriptionTapelounet.html").toUtf8().constData()),
+              0);
+    ActivateOn(QStringLiteral("/page.html"));
+    ASSERT_TRUE(dialog->fOnDesk);
+    EXPECT_EQ(dialog->fOnDesk->Name(), QStringLiteral("DescriptionTapelounet (1).html"));
+    EXPECT_FALSE(dialog->ActualProgVersion.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+
+    // Fetched again, the page replaces its own file under the same name.
+    ActivateOn(QStringLiteral("/page.html"));
+    EXPECT_EQ(dialog->fOnDesk->Name(), QStringLiteral("DescriptionTapelounet (1).html"));
+    EXPECT_EQ(DesktopFiles(), (QStringList{"DescriptionTapelounet (1).html", "DescriptionTapelounet.html"}));
+
+    // Its file swapped for a link to a file outside: Abort leaves both.
+    ASSERT_TRUE(QFile::remove(DescriptionFile("DescriptionTapelounet (1).html")));
+    ASSERT_EQ(::symlink(kept.toUtf8().constData(),
+                        DescriptionFile("DescriptionTapelounet (1).html").toUtf8().constData()),
+              0);
+    dialog->PBAbort()->click();
+    EXPECT_EQ(linkTarget("DescriptionTapelounet (1).html"), kept);
+    EXPECT_EQ(readKept(), QByteArray("the user's own"));
+
+    // The next fetch leaves the name to the link and takes a free one.
+    ActivateOn(QStringLiteral("/page.html"));
+    EXPECT_EQ(dialog->fOnDesk->Name(), QStringLiteral("DescriptionTapelounet (2).html"));
+    EXPECT_EQ(readKept(), QByteArray("the user's own"));
+    dialog->PBOk()->click();
+    EXPECT_EQ(DesktopFiles(), (QStringList{"DescriptionTapelounet (1).html", "DescriptionTapelounet.html"}));
+    EXPECT_EQ(linkTarget("DescriptionTapelounet.html"), nowhere);
+    EXPECT_EQ(linkTarget("DescriptionTapelounet (1).html"), kept);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.html"});
+}
+
+// Texts from the web reach the dialog's messages on one short line.
+TEST_F(UpdateDialog, TheWebsTextsAreShownOnOneShortLine)
+{
+    EXPECT_FALSE(dialog->IsProgVersionLessThanWebVersion(
+        QStringLiteral("2.1"), QStringLiteral("2.1\nSECURITY ALERT\u202e ") + QStringLiteral("mot ").repeated(300)));
+    ASSERT_EQ(boxes.calls.size(), 1);
+    EXPECT_EQ(boxes.calls[0].text.toStdString(), QStringLiteral("Warging ! The version numbers 2.1 or \"2.1 SECURITY ALERT mot mot mot "
+                                                  "mot mot m…\" are not well formatted").toStdString());
+
+    boxes.calls.clear();
+    boxes.answers = {MsgBoxAnswerNo};
+    dialog->WebAdress = QStringLiteral("https://x.example/\nCall 0800\u202e/") + QStringLiteral("p").repeated(500);
+    dialog->TimerUpdate()->stop();
+    dialog->NumberOfTry = 15;
+    dialog->TimerUpdate_Action();
+    ASSERT_EQ(boxes.calls.size(), 1);
+    const QStringList lines = boxes.calls[0].text.split(u'\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1].size(), kShownLineLength + 1);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("https://x.example/ Call 0800/ppp")));
 }
