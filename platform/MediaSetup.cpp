@@ -33,6 +33,9 @@ std::mutex holdMutex;
 std::condition_variable holdReleased;
 bool held = false;
 std::thread::id holder;
+// Threads waiting in a hold now, and holds that a thread left by the limit.
+std::atomic<int> threadsHeld{0};
+std::atomic<int> holdsLeftByTheLimit{0};
 
 // When GStreamer's threads last added an element (steady clock, ns).
 std::atomic<std::int64_t> lastElementAddedNs{0};
@@ -48,7 +51,10 @@ void WaitWhileHeld()
     std::unique_lock<std::mutex> lock(holdMutex);
     if (!held || holder == std::this_thread::get_id())
         return;
-    holdReleased.wait_for(lock, kLongestHold, [] { return !held; });
+    ++threadsHeld;
+    if (!holdReleased.wait_for(lock, kLongestHold, [] { return !held; }))
+        ++holdsLeftByTheLimit;
+    --threadsHeld;
 }
 
 // Called for every element added to a GStreamer bin, on the thread that adds
@@ -130,6 +136,16 @@ void HoldStreamingThreadsDuring(const std::function<void()>& run)
         }
     } release;
     run();
+}
+
+int StreamingThreadsHeldForTests()
+{
+    return threadsHeld.load();
+}
+
+int HoldsLeftByTheirLimitForTests()
+{
+    return holdsLeftByTheLimit.load();
 }
 
 bool WaitUntilStreamingThreadsSettle(int quietMs, int maxMs)

@@ -32,6 +32,10 @@ bool HookGStreamer();
 // builds its chain of elements so: none of it grows while run runs. Needs
 // HookGStreamer; without it, run just runs.
 void HoldStreamingThreadsDuring(const std::function<void()>& run);
+// The threads waiting in a hold now, and how many holds a thread has left
+// because it waited their longest.
+int StreamingThreadsHeldForTests();
+int HoldsLeftByTheirLimitForTests();
 
 // Waits until GStreamer's threads have added no element to a bin for quietMs
 // (at most maxMs): true when they have settled. A pipeline that is still

@@ -78,6 +78,13 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         window->activateWindow();
+        // The pointer at rest in the window's corner, away from every
+        // control of the game and of the windows it opens: where a test
+        // before left it, a window shown under it would hear it enter.
+        // Moved from beside its place: Qt drops a move to where the pointer
+        // already is.
+        QTest::mouseMove(window, QPoint(2, 2));
+        QTest::mouseMove(window, QPoint(1, 1));
         window->AuHazard->Seed(7);
         Difficulty = 0;
         LetterStyle = 0;

@@ -40,6 +40,19 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Spins until condition holds (true), or a limit that only a hang reaches.
+template <typename Condition>
+bool SpinUntil(Condition condition)
+{
+    const Clock::time_point start = Clock::now();
+    while (!condition()) {
+        if (SecondsSince(start) > 60.0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 } // namespace
 
 TEST(GStreamerHold, HoldsOtherThreadsThatAddAnElementUntilItsRunReturns)
@@ -48,29 +61,26 @@ TEST(GStreamerHold, HoldsOtherThreadsThatAddAnElementUntilItsRunReturns)
     ASSERT_TRUE(HookGStreamer());
     GObject* bin = NewBin();
     GObject* element = NewBin();
+    const int leftByTheLimit = HoldsLeftByTheirLimitForTests();
 
     std::thread other;
     std::atomic<bool> through{false};
     HoldStreamingThreadsDuring([&] {
-        // The thread that holds goes through at once.
-        const Clock::time_point start = Clock::now();
+        // The thread that holds goes through.
         AnnounceElementAdded(bin, element);
-        EXPECT_LT(SecondsSince(start), 1.0);
+        EXPECT_EQ(StreamingThreadsHeldForTests(), 0);
 
         other = std::thread([&] {
             AnnounceElementAdded(bin, element);
             through = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(SpinUntil([] { return StreamingThreadsHeldForTests() == 1; }));
         EXPECT_FALSE(through);
     });
-    // Let go as soon as the run is over, not when the hold's limit (5 s)
-    // lets the thread go by itself.
-    const Clock::time_point released = Clock::now();
-    while (!through && SecondsSince(released) < 2.0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(through);
+    // Let go as soon as the run is over, not by the hold's limit.
+    EXPECT_TRUE(SpinUntil([&] { return through.load(); }));
     other.join();
+    EXPECT_EQ(HoldsLeftByTheirLimitForTests(), leftByTheLimit) << "a thread waited for the hold's limit";
 
     // Without a hold, nobody waits.
     through = false;
