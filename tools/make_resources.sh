@@ -117,8 +117,9 @@ The letters in the pictures and the movie are set in Liberation Sans and
 Liberation Mono (SIL Open Font License, Version 1.1).
 
 The spoken prompts, the character names and the phrase recordings were
-synthesised with espeak-ng; the key click, the applause and the music were
-synthesised with sox (tools/make_sounds.py, from tools/manifest.d/sounds.tsv).
+synthesised with espeak-ng; the applause and the music were synthesised with
+sox, and the key click computed sample by sample (tools/make_sounds.py, from
+tools/manifest.d/sounds.tsv).
 The movie's sound is that key click, once per typed letter.
 EOF
 
