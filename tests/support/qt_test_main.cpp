@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -60,5 +61,12 @@ int main(int argc, char** argv)
     PrepareMediaEnvironment();
     TestApplication app(argc, argv);
     testsupport::RememberStartEnvironmentForTests();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The threads that the last test left running (the mixer's, the media
+    // warm-up's, Qt's shared workers) end and are joined before the leak
+    // check at the process's exit: that check reads every thread's state,
+    // and crashed now and then on one that was ending meanwhile.
+    testsupport::ResetProgramStateForTests();
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }
