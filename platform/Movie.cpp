@@ -360,7 +360,9 @@ void MoviePlayer::ConnectPlayer()
 {
     loaded_ = !IsLoading(player_->mediaStatus());
     connect(player_->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        if (!playing_)
+        // A pipeline going on after an error shows its frames from where
+        // the movie was, not its first.
+        if (!playing_ || resumeAt_ > 0)
             return;
         frame_ = frame;
         if (isVisible())
@@ -373,17 +375,48 @@ void MoviePlayer::ConnectPlayer()
         const bool justLoaded = !loaded_;
         loaded_ = true;
         if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) {
-            if (playing_)
+            // A playback error says InvalidMedia after the error itself: the
+            // movie goes on when a new pipeline is being made for it.
+            if (playing_ && !resumePending_)
                 Finish();
         } else if (justLoaded && playing_) {
             player_->play();
         }
     });
+    // A pipeline made to go on after an error goes to where the movie was
+    // once it plays: a seek asked before that is lost as it starts.
+    connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        const InPlayerSignal guard(inPlayerSignal_);
+        if (resumeAt_ > 0 && playing_ && position > 0)
+            player_->setPosition(std::exchange(resumeAt_, 0));
+    });
     connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
         const InPlayerSignal guard(inPlayerSignal_);
-        if (playing_ && error != QMediaPlayer::NoError)
-            Finish();
+        if (!playing_ || error == QMediaPlayer::NoError || resumePending_)
+            return;
+        const qint64 at = player_->position();
+        if (at > 0 && resumes_ < kMaxResumes) {
+            ++resumes_;
+            resumeAt_ = at;
+            resumePending_ = true;
+            // Not from inside the player's own signal: it is deleted.
+            QTimer::singleShot(0, this, [this] { Resume(); });
+            return;
+        }
+        Finish();
     });
+}
+
+void MoviePlayer::Resume()
+{
+    // Called off by Stop, Play and the movie's end meanwhile.
+    if (!std::exchange(resumePending_, false) || !playing_ || !player_)
+        return;
+    // The picture stays on screen while the new pipeline starts.
+    if (frame_.isValid())
+        still_ = frame_.toImage();
+    ReleasePlayer();
+    StartPlayer();
 }
 
 void MoviePlayer::Play()
@@ -395,6 +428,9 @@ void MoviePlayer::Play()
     playing_ = true;
     lastPosition_ = -1;
     stalledChecks_ = 0;
+    resumes_ = 0;
+    resumeAt_ = 0;
+    resumePending_ = false;
     if (!IsMediaReady()) {
         StartOnceMediaReady();
         return;
@@ -423,6 +459,7 @@ void MoviePlayer::Stop()
 {
     const bool wasPlaying = playing_;
     playing_ = false;
+    resumePending_ = false;
     if (watch_)
         watch_->stop();
     ReleasePlayer();

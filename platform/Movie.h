@@ -76,7 +76,12 @@ public:
     // Stops the movie and goes back to its start; the picture is cleared.
     void Stop();
     // True from Play until the end of the movie, Stop or a playback error.
+    // A playback error once the movie has played a while (on a loaded
+    // machine GStreamer's stream can stop with one) is met with a new
+    // pipeline that goes on from where the movie was, up to kMaxResumes
+    // times a play; the next ends it.
     bool IsPlaying() const { return playing_; }
+    static constexpr int kMaxResumes = 2;
 
     // 0 to 100; values outside are clamped. Applies at once while playing.
     int Volume() const { return volume_; }
@@ -114,6 +119,7 @@ private:
     void ConnectPlayer();
     void ReleasePlayer();
     void Finish();
+    void Resume();
     void CheckProgress();
 
     MovieRef movie_;
@@ -132,4 +138,7 @@ private:
     bool playing_ = false;
     qint64 lastPosition_ = -1;
     int stalledChecks_ = 0;
+    int resumes_ = 0;      // since Play
+    qint64 resumeAt_ = 0;  // where the pipeline being made goes on from
+    bool resumePending_ = false;
 };

@@ -1,3 +1,6 @@
+// GLib's headers first: Qt's keywords (signals, slots) are macros.
+#include <glib-object.h>
+
 #include "platform/MediaSetup.h"
 #include "platform/Movie.h"
 #include "platform/Quit.h"
@@ -16,6 +19,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <dlfcn.h>
+#include <mutex>
+#include <vector>
 #include <thread>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -354,6 +361,128 @@ TEST_F(MoviePlayerTest, AnotherMoviePlayedWhileAStoppedOneStillLoadsStartsOnceIt
     EXPECT_TRUE(PlayedFromTheStart(sincePlay));
     EXPECT_EQ(player_.Movie(), other);
     player_.Stop();
+}
+
+namespace {
+
+// Every MP4 demuxer the pipelines make, caught as it is added to its bin;
+// Fail makes the newest report a stream error, as GStreamer's streaming
+// thread does when an element after it fails ("Internal data stream
+// error"), which a loaded machine brings about now and then.
+class DemuxerErrors {
+public:
+    DemuxerErrors()
+        : signal_(g_signal_lookup("element-added", g_type_from_name("GstBin")))
+        , hook_(signal_ ? g_signal_add_emission_hook(signal_, 0, &DemuxerErrors::OnAdded, this, nullptr) : 0)
+    {
+    }
+    ~DemuxerErrors()
+    {
+        if (hook_)
+            g_signal_remove_emission_hook(signal_, hook_);
+        for (GObject* demuxer : demuxers_)
+            g_object_unref(demuxer);
+    }
+    bool Hooked() const { return hook_ != 0; }
+    int Count()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return int(demuxers_.size());
+    }
+    // Posts the error on the newest demuxer's pipeline: true when posted.
+    bool Fail()
+    {
+        GObject* demuxer = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (demuxers_.empty())
+                return false;
+            demuxer = demuxers_.back();
+        }
+        void* library = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (!library)
+            return false;
+        auto* newError = reinterpret_cast<void* (*)(void*, GError*, const char*)>(dlsym(library, "gst_message_new_error"));
+        auto* post = reinterpret_cast<gboolean (*)(void*, void*)>(dlsym(library, "gst_element_post_message"));
+        bool posted = false;
+        if (newError && post) {
+            GError* error = g_error_new_literal(g_quark_from_static_string("tapelounet-test"), 1, "Internal data stream error.");
+            posted = post(demuxer, newError(demuxer, error, "posted by the test"));
+            g_error_free(error);
+        }
+        dlclose(library);
+        return posted;
+    }
+
+private:
+    static gboolean OnAdded(GSignalInvocationHint*, guint count, const GValue* values, gpointer self)
+    {
+        if (count < 2 || !G_VALUE_HOLDS_OBJECT(&values[1]))
+            return TRUE;
+        auto* element = static_cast<GObject*>(g_value_get_object(&values[1]));
+        if (element && std::strcmp(G_OBJECT_TYPE_NAME(element), "GstQTDemux") == 0) {
+            auto* errors = static_cast<DemuxerErrors*>(self);
+            const std::lock_guard<std::mutex> lock(errors->mutex_);
+            errors->demuxers_.push_back(G_OBJECT(g_object_ref(element)));
+        }
+        return TRUE; // stay installed
+    }
+
+    guint signal_;
+    gulong hook_;
+    std::mutex mutex_;
+    std::vector<GObject*> demuxers_;
+};
+
+} // namespace
+
+// A stream error in the middle of the movie: a new pipeline goes on from
+// where the movie was, and the movie plays to its end, once. An error at
+// every pipeline ends the movie after the resumes allowed.
+TEST_F(MoviePlayerTest, AStreamErrorInTheMiddleGoesOnFromThereAndOnlyRepeatedErrorsEndIt)
+{
+    DemuxerErrors errors;
+    ASSERT_TRUE(errors.Hooked());
+    QSignalSpy ended(&player_, &MoviePlayer::Ended);
+    player_.SetMovie(movie_);
+    player_.Play();
+    ASSERT_TRUE(WaitForPosition(3000));
+    ASSERT_EQ(errors.Count(), 1);
+    ASSERT_TRUE(errors.Fail());
+    // A new pipeline (its own demuxer) plays on from about 3 s.
+    ASSERT_TRUE(testsupport::WaitFor([&] { return errors.Count() == 2 || !player_.IsPlaying(); }));
+    EXPECT_TRUE(player_.IsPlaying());
+    // Its positions jump from its first ones to about 3 s: the movie does
+    // not play again from its start.
+    qint64 replayed = -1;
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        const qint64 position = player_.Position();
+        if (position > 1000 && position < 2500)
+            replayed = position;
+        return position >= 3500 || !player_.IsPlaying();
+    }));
+    EXPECT_TRUE(player_.IsPlaying());
+    EXPECT_EQ(replayed, -1) << "played again from its start";
+    ASSERT_TRUE(testsupport::WaitFor([&] { return ended.count() > 0; }));
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_GT(player_.Position(), 14000);
+
+    // Each pipeline fails as soon as it plays: the movie ends after the
+    // resumes allowed, with no pipeline made after that.
+    player_.Stop();
+    ended.clear();
+    const int before = errors.Count();
+    player_.Play();
+    for (int pipeline = 0; pipeline <= MoviePlayer::kMaxResumes; ++pipeline) {
+        SCOPED_TRACE(pipeline);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return errors.Count() == before + pipeline + 1; }));
+        ASSERT_TRUE(WaitForPosition(200));
+        ASSERT_TRUE(errors.Fail());
+    }
+    ASSERT_TRUE(testsupport::WaitFor([&] { return ended.count() > 0; }));
+    EXPECT_FALSE(player_.IsPlaying());
+    EXPECT_EQ(errors.Count(), before + MoviePlayer::kMaxResumes + 1);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !player_.HasPipeline(); }));
 }
 
 TEST_F(MoviePlayerTest, AMovieWithoutSoundPlays)
