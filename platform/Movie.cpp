@@ -145,6 +145,11 @@ MovieHeader ReadMovieHeader(const QString& path)
 constexpr int kWatchIntervalMs = 500;
 constexpr int kStallChecks = 10;
 
+// A pipeline made to go on after a stream error is there once it plays this
+// close to where the movie was; it is asked to go there this many times.
+constexpr qint64 kResumeNearMs = 1000;
+constexpr int kMaxResumeSeeks = 5;
+
 // A media player stopped while it loads is deleted once it has loaded (or
 // failed to), and at the latest after this long.
 constexpr int kLoadingPlayerLifeMs = 10000;
@@ -385,19 +390,30 @@ void MoviePlayer::ConnectPlayer()
     });
     // A pipeline made to go on after an error goes to where the movie was
     // once it plays: a seek asked before that is lost as it starts.
+    // A seek asked as the pipeline starts playing is now and then lost too:
+    // it is asked again until the movie is there (a few times at most).
     connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
         const InPlayerSignal guard(inPlayerSignal_);
-        if (resumeAt_ > 0 && playing_ && position > 0)
-            player_->setPosition(std::exchange(resumeAt_, 0));
+        if (resumeAt_ <= 0 || !playing_ || position <= 0)
+            return;
+        if (position >= resumeAt_ - kResumeNearMs || resumeSeeks_ >= kMaxResumeSeeks) {
+            resumeAt_ = 0;
+            return;
+        }
+        ++resumeSeeks_;
+        player_->setPosition(resumeAt_);
     });
     connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
         const InPlayerSignal guard(inPlayerSignal_);
         if (!playing_ || error == QMediaPlayer::NoError || resumePending_)
             return;
-        const qint64 at = player_->position();
+        // A pipeline that fails before it has gone where the movie was goes
+        // on from there too.
+        const qint64 at = std::max(player_->position(), resumeAt_);
         if (at > 0 && resumes_ < kMaxResumes) {
             ++resumes_;
             resumeAt_ = at;
+            resumeSeeks_ = 0;
             resumePending_ = true;
             // Not from inside the player's own signal: it is deleted.
             QTimer::singleShot(0, this, [this] { Resume(); });

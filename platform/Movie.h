@@ -79,9 +79,10 @@ public:
     // A playback error once the movie has played a while (on a loaded
     // machine GStreamer's stream can stop with one) is met with a new
     // pipeline that goes on from where the movie was, up to kMaxResumes
-    // times a play; the next ends it.
+    // times a play (a busy machine has brought three in one movie); the next
+    // ends it.
     bool IsPlaying() const { return playing_; }
-    static constexpr int kMaxResumes = 2;
+    static constexpr int kMaxResumes = 5;
 
     // 0 to 100; values outside are clamped. Applies at once while playing.
     int Volume() const { return volume_; }
@@ -140,5 +141,6 @@ private:
     int stalledChecks_ = 0;
     int resumes_ = 0;      // since Play
     qint64 resumeAt_ = 0;  // where the pipeline being made goes on from
+    int resumeSeeks_ = 0;  // asked of it so far
     bool resumePending_ = false;
 };

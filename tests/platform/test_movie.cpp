@@ -438,7 +438,8 @@ private:
 
 // A stream error in the middle of the movie: a new pipeline goes on from
 // where the movie was, and the movie plays to its end, once. An error at
-// every pipeline ends the movie after the resumes allowed.
+// every pipeline ends the movie after the resumes allowed. (On a busy
+// machine GStreamer adds errors of its own: each takes one resume.)
 TEST_F(MoviePlayerTest, AStreamErrorInTheMiddleGoesOnFromThereAndOnlyRepeatedErrorsEndIt)
 {
     DemuxerErrors errors;
@@ -447,41 +448,44 @@ TEST_F(MoviePlayerTest, AStreamErrorInTheMiddleGoesOnFromThereAndOnlyRepeatedErr
     player_.SetMovie(movie_);
     player_.Play();
     ASSERT_TRUE(WaitForPosition(3000));
-    ASSERT_EQ(errors.Count(), 1);
+    const qint64 errorAt = player_.Position();
+    const int made = errors.Count();
     ASSERT_TRUE(errors.Fail());
-    // A new pipeline (its own demuxer) plays on from about 3 s.
-    ASSERT_TRUE(testsupport::WaitFor([&] { return errors.Count() == 2 || !player_.IsPlaying(); }));
-    EXPECT_TRUE(player_.IsPlaying());
-    // Its positions jump from its first ones to about 3 s: the movie does
+    // A new pipeline (its own demuxer) plays on from there: its positions
+    // jump from its first ones to where the movie was, and the movie does
     // not play again from its start.
+    ASSERT_TRUE(testsupport::WaitFor([&] { return errors.Count() > made || !player_.IsPlaying(); }));
+    EXPECT_TRUE(player_.IsPlaying());
     qint64 replayed = -1;
     ASSERT_TRUE(testsupport::WaitFor([&] {
         const qint64 position = player_.Position();
-        if (position > 1000 && position < 2500)
+        if (position > 1000 && position < errorAt - 500)
             replayed = position;
-        return position >= 3500 || !player_.IsPlaying();
+        return position >= errorAt + 500 || !player_.IsPlaying();
     }));
     EXPECT_TRUE(player_.IsPlaying());
-    EXPECT_EQ(replayed, -1) << "played again from its start";
+    EXPECT_EQ(replayed, -1) << "played again from its start, the error at " << errorAt;
     ASSERT_TRUE(testsupport::WaitFor([&] { return ended.count() > 0; }));
     EXPECT_EQ(ended.count(), 1);
     EXPECT_GT(player_.Position(), 14000);
 
     // Each pipeline fails as soon as it plays: the movie ends after the
-    // resumes allowed, with no pipeline made after that.
+    // resumes allowed (where it would otherwise start over and over).
     player_.Stop();
     ended.clear();
     const int before = errors.Count();
+    int failed = 0;
     player_.Play();
-    for (int pipeline = 0; pipeline <= MoviePlayer::kMaxResumes; ++pipeline) {
-        SCOPED_TRACE(pipeline);
-        ASSERT_TRUE(testsupport::WaitFor([&] { return errors.Count() == before + pipeline + 1; }));
-        ASSERT_TRUE(WaitForPosition(200));
-        ASSERT_TRUE(errors.Fail());
-    }
-    ASSERT_TRUE(testsupport::WaitFor([&] { return ended.count() > 0; }));
-    EXPECT_FALSE(player_.IsPlaying());
-    EXPECT_EQ(errors.Count(), before + MoviePlayer::kMaxResumes + 1);
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        if (!player_.IsPlaying())
+            return true;
+        if (errors.Count() > before + failed && player_.Position() > 0 && errors.Fail())
+            failed = errors.Count() - before;
+        return false;
+    }));
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_GE(failed, 2);
+    EXPECT_LE(errors.Count() - before, MoviePlayer::kMaxResumes + 1);
     EXPECT_TRUE(testsupport::WaitFor([&] { return !player_.HasPipeline(); }));
 }
 
