@@ -146,9 +146,11 @@ constexpr int kWatchIntervalMs = 500;
 constexpr int kStallChecks = 10;
 
 // A pipeline made to go on after a stream error is there once it plays this
-// close to where the movie was; it is asked to go there this many times.
+// close to where the movie was; it is asked to go there this many times, at
+// this interval.
 constexpr qint64 kResumeNearMs = 1000;
-constexpr int kMaxResumeSeeks = 5;
+constexpr int kMaxResumeSeeks = 20;
+constexpr qint64 kResumeSeekIntervalMs = 500;
 
 // A media player stopped while it loads is deleted once it has loaded (or
 // failed to), and at the latest after this long.
@@ -400,7 +402,12 @@ void MoviePlayer::ConnectPlayer()
             resumeAt_ = 0;
             return;
         }
+        // A seek takes its time on a busy machine: another one meanwhile
+        // would start it over.
+        if (resumeSeeks_ > 0 && !resumeSeekTimer_.hasExpired(kResumeSeekIntervalMs))
+            return;
         ++resumeSeeks_;
+        resumeSeekTimer_.start();
         player_->setPosition(resumeAt_);
     });
     connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {

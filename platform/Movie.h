@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/FolderItem.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -142,5 +143,6 @@ private:
     int resumes_ = 0;      // since Play
     qint64 resumeAt_ = 0;  // where the pipeline being made goes on from
     int resumeSeeks_ = 0;  // asked of it so far
+    QElapsedTimer resumeSeekTimer_; // since the last
     bool resumePending_ = false;
 };
