@@ -145,11 +145,11 @@ MovieHeader ReadMovieHeader(const QString& path)
 constexpr int kWatchIntervalMs = 500;
 constexpr int kStallChecks = 10;
 
-// A pipeline made to go on after a stream error is there once it plays this
-// close to where the movie was; it is asked to go there this many times, at
-// this interval.
-constexpr qint64 kResumeNearMs = 1000;
-constexpr int kMaxResumeSeeks = 20;
+// A pipeline made to go on after a stream error is asked to go where the
+// movie was while it is still within this much of its start, this many
+// times at most, at this interval.
+constexpr qint64 kResumeStartMs = 1000;
+constexpr int kMaxResumeSeeks = 5;
 constexpr qint64 kResumeSeekIntervalMs = 500;
 
 // A media player stopped while it loads is deleted once it has loaded (or
@@ -393,17 +393,18 @@ void MoviePlayer::ConnectPlayer()
     // A pipeline made to go on after an error goes to where the movie was
     // once it plays: a seek asked before that is lost as it starts.
     // A seek asked as the pipeline starts playing is now and then lost too:
-    // it is asked again until the movie is there (a few times at most).
+    // while the movie is still at its start, it is asked again, every half
+    // second (a seek takes its time on a busy machine: another one meanwhile
+    // would start it over), a few times at most. Once the movie is past its
+    // start, it has gone there (or goes on from where it is).
     connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
         const InPlayerSignal guard(inPlayerSignal_);
         if (resumeAt_ <= 0 || !playing_ || position <= 0)
             return;
-        if (position >= resumeAt_ - kResumeNearMs || resumeSeeks_ >= kMaxResumeSeeks) {
+        if (position >= std::min(resumeAt_, kResumeStartMs) || resumeSeeks_ >= kMaxResumeSeeks) {
             resumeAt_ = 0;
             return;
         }
-        // A seek takes its time on a busy machine: another one meanwhile
-        // would start it over.
         if (resumeSeeks_ > 0 && !resumeSeekTimer_.hasExpired(kResumeSeekIntervalMs))
             return;
         ++resumeSeeks_;

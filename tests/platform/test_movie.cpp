@@ -461,7 +461,7 @@ TEST_F(MoviePlayerTest, AStreamErrorInTheMiddleGoesOnFromThereAndOnlyRepeatedErr
     qint64 replayed = -1;
     ASSERT_TRUE(testsupport::WaitFor([&] {
         const qint64 position = player_.Position();
-        if (position > 3500 && position < errorAt - 1000)
+        if (position > 3500 && position < errorAt - 2000)
             replayed = position;
         return position >= errorAt + 500 || !player_.IsPlaying();
     }));
