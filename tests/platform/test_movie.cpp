@@ -455,13 +455,15 @@ TEST_F(MoviePlayerTest, AStreamErrorInTheMiddleGoesOnFromThereAndOnlyRepeatedErr
     // jump from its first ones to where the movie was, and the movie does
     // not play again from its start (on a busy machine the jump can take
     // a few tries, while the new pipeline plays on from its start for a
-    // second or two).
+    // second at most). The movie is whole from a key frame every 5.12 s: an
+    // exact seek to about 8 s reports the positions from 5.12 s on as it
+    // decodes its way there, where a replay goes through 1 to 5 s.
     ASSERT_TRUE(testsupport::WaitFor([&] { return errors.Count() > made || !player_.IsPlaying(); }));
     EXPECT_TRUE(player_.IsPlaying());
     qint64 replayed = -1;
     ASSERT_TRUE(testsupport::WaitFor([&] {
         const qint64 position = player_.Position();
-        if (position > 3500 && position < errorAt - 2000)
+        if (position > 1000 && position < 5000)
             replayed = position;
         return position >= errorAt + 500 || !player_.IsPlaying();
     }));
