@@ -391,12 +391,12 @@ void MoviePlayer::ConnectPlayer()
         }
     });
     // A pipeline made to go on after an error goes to where the movie was
-    // once it plays: a seek asked before that is lost as it starts.
-    // A seek asked as the pipeline starts playing is now and then lost too:
-    // while the movie is still at its start, it is asked again, every half
-    // second (a seek takes its time on a busy machine: another one meanwhile
-    // would start it over), a few times at most. Once the movie is past its
-    // start, it has gone there (or goes on from where it is).
+    // once it plays: a seek asked before that is lost as it starts, and now
+    // and then one asked as it starts playing too. So while the movie is
+    // still at its start, the seek is asked again, every half second (a
+    // seek takes its time on a busy machine: another one meanwhile would
+    // start it over), a few times at most. Once the movie is past its start,
+    // it has gone there (or goes on from where it is).
     connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
         const InPlayerSignal guard(inPlayerSignal_);
         if (resumeAt_ <= 0 || !playing_ || position <= 0)
