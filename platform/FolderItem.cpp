@@ -17,6 +17,12 @@
 
 namespace {
 
+std::optional<qsizetype>& MaxNameBytesForTests()
+{
+    static std::optional<qsizetype> max;
+    return max;
+}
+
 QString CleanAbsolute(const QString& path)
 {
     // QDir::cleanPath only resolves ".", ".." and separators; it never
@@ -160,8 +166,15 @@ bool FolderItem::NameTaken() const
 
 qsizetype FolderItem::MaxNameBytes() const
 {
+    if (const auto max = MaxNameBytesForTests())
+        return *max;
     const long max = ::pathconf(Encoded(path_).constData(), _PC_NAME_MAX);
     return max > 0 ? qsizetype(max) : 255;
+}
+
+void FolderItem::SetMaxNameBytesForTests(std::optional<qsizetype> max)
+{
+    MaxNameBytesForTests() = max;
 }
 
 QString FolderItem::Name() const

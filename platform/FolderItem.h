@@ -57,6 +57,10 @@ public:
     // The longest name, in bytes of its encoding on disk, that the file
     // system of this folder takes (255 when it does not say).
     qsizetype MaxNameBytes() const;
+    // For tests: makes MaxNameBytes give max for every folder, as a file
+    // system with shorter names would; nothing goes back to what the file
+    // system says.
+    static void SetMaxNameBytesForTests(std::optional<qsizetype> max);
 
     // The last part of the path ("/" for the root folder).
     QString Name() const;

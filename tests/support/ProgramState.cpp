@@ -1,6 +1,7 @@
 #include "support/ProgramState.h"
 
 #include "platform/Application.h"
+#include "platform/FolderItem.h"
 #include "platform/MediaSetup.h"
 #include "platform/Menu.h"
 #include "platform/Picture.h"
@@ -120,6 +121,7 @@ void ResetPlatformModules()
     SoundEngine::UndecodableFileHook() = {};
     Picture::DecodeFailureHook() = {};
     Application::SetExecutableFileForTests(std::nullopt);
+    FolderItem::SetMaxNameBytesForTests(std::nullopt);
     UnhandledExceptionHandler() = {};
     UnhandledExceptionCount() = 0;
 }

@@ -382,6 +382,27 @@ TEST_F(DownloadWindow, ALongNameIsShortenedAndDownloads)
     EXPECT_TRUE(DesktopFiles().contains(QStringLiteral("u").repeated(247) + QStringLiteral(" (1).dmg")));
 }
 
+// A desktop on a file system with shorter names (an encrypted home folder
+// takes some 143 bytes): the name is cut to what that desktop takes, with
+// its number and extension, and the download succeeds.
+TEST_F(DownloadWindow, ALongNameFitsADesktopWithShorterNames)
+{
+    FolderItem::SetMaxNameBytesForTests(143);
+    server.Route("/f", {200, "data"});
+    UpdateFileName = QStringLiteral("u").repeated(200) + QStringLiteral(".dmg");
+    DownloadFrom(QStringLiteral("/f"));
+    EXPECT_TRUE(window->IsOk) << window->Result()->text().toStdString();
+    DownloadFrom(QStringLiteral("/f"));
+    EXPECT_TRUE(window->IsOk) << window->Result()->text().toStdString();
+    const QStringList files{QStringLiteral("u").repeated(135) + QStringLiteral(" (1).dmg"),
+                            QStringLiteral("u").repeated(139) + QStringLiteral(".dmg")};
+    EXPECT_EQ(DesktopFiles().join(u'|').toStdString(), files.join(u'|').toStdString());
+    for (const QString& file : files) {
+        EXPECT_EQ(file.toUtf8().size(), 143);
+        EXPECT_EQ(DesktopFile(file), QByteArray("data"));
+    }
+}
+
 // A symbolic link on the desktop with the chosen name takes that name like a
 // file: the download never goes where a link leads, even nowhere yet.
 TEST_F(DownloadWindow, LinksWithTheChosenNameAreLeftAlone)
