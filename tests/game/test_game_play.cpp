@@ -281,3 +281,32 @@ TEST_F(GameTest, TheQuitButtonQuitsAtOnceInTheMiddleOfAWait)
     EXPECT_TRUE(ended.cut);
     EXPECT_LT(ended.mixerMs - sounds.FirstStarted("Sound_startphrase.mp3")->mixerMs, 3000);
 }
+
+// The end of a game stops the music that played through it: "bravo" is heard
+// over it, the prompts that follow (and the movie) without it.
+TEST_F(GameTest, TheEndOfAGameStopsTheMusicBeforeItsPrompts)
+{
+    window->NbrPhrasesMax = 1;
+    ASSERT_NO_FATAL_FAILURE(StartAndDrawFirstPhrase());
+    testsupport::SoundRecorder sounds;
+    const SoundRef music = ClavierTempere();
+    music->PlayLooping(); // as the opening leaves it
+    ASSERT_TRUE(WaitUntil([&] { return sounds.FirstStarted("ClavierTempere.mp3").has_value(); }));
+    Press(window->Canvas1); // the game's one phrase skipped: the end
+    ASSERT_FALSE(GameRunning);
+    ASSERT_TRUE(WaitUntil([&] { return sounds.Played().contains("Sound_pourqitter.mp3"); }));
+    EXPECT_FALSE(music->IsPlaying());
+    // Stopped (cut short) before the prompt to play again was asked for.
+    qsizetype stopped = -1;
+    qsizetype prompt = -1;
+    const std::vector<SoundEvent> events = sounds.Events();
+    for (qsizetype i = 0; i < qsizetype(events.size()); ++i) {
+        const QString file = testsupport::FileNameOf(events[i]);
+        if (stopped < 0 && events[i].kind == SoundEvent::Kind::Ended && events[i].cut && file == "ClavierTempere.mp3")
+            stopped = i;
+        if (prompt < 0 && events[i].kind == SoundEvent::Kind::Played && file == "Sound_toreplay.mp3")
+            prompt = i;
+    }
+    ASSERT_GE(stopped, 0) << "the music was never stopped";
+    EXPECT_LT(stopped, prompt);
+}
