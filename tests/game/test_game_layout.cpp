@@ -206,3 +206,29 @@ TEST_F(GameTest, ThePlayAgainButtonIsSeenWholeDuringTheMovieOnEveryScreen)
         PhraseDone.fill(false);
     }
 }
+
+// The wrong-key picture's place right of the orange arrow, tried after the
+// one before the replay button: on the expected letter's row, 20 pixels
+// right of the arrow, whole and clear of every other control. No play area
+// makes the layout take it today: the letter is centred in the play area, so
+// wherever this place fits, the one before the replay button fits too (it
+// has as much room, and the icon column's width besides). It is checked as
+// the list gives it, on the play area where the picture goes beside the
+// letter (1366 x 768).
+TEST(MainWindowLayoutRule, ThePlaceRightOfTheArrowIsOnTheLettersRow)
+{
+    MainWindowLayoutInput in;
+    in.width = 1366;
+    in.height = 700;
+    in.firstPicture = QSize(800, 640);
+    const MainWindowLayout at = LayOutMainWindow(in);
+    const QRect right = ErrorPicturePlaces(at, in.button).value(2);
+    EXPECT_EQ(right.size(), in.button);
+    EXPECT_EQ(right.top(), at.labelAskChar.top());
+    EXPECT_EQ(right.left(), at.canvas1.right() + 1 + 20);
+    EXPECT_TRUE(QRect(0, 0, in.width, in.height).contains(right)) << Text(right);
+    for (const QRect& other : {at.labelWelcome, at.tfInput, at.labelAskChar, at.canvas1, at.canvasReplay,
+                               at.canvasQuit, at.canvasRejoue, at.canvasPrefs, at.cnvsSoundOnOff,
+                               at.canvasFirstimage})
+        EXPECT_FALSE(other.intersects(right)) << Text(right) << " on " << Text(other);
+}
