@@ -82,28 +82,54 @@ void Label::paintEvent(QPaintEvent* event)
         DrawBlankMark(painter, font(), contents.center().x() + 0.5, CentredBaseline(font(), contents));
         return;
     }
-    if (!shrinkToFit_ || text.isEmpty() || !pixmap().isNull()) {
+    if (!DrawsFitted()) {
         QLabel::paintEvent(event);
         return;
     }
-    const QString& fit = fitText_.isEmpty() ? text : fitText_;
-    const QRect room = contents.adjusted(kClear, kClear, -kClear, -kClear);
-    const int size = FittingPixelSize(font(), fit, room.size());
-    QFont drawn = font();
-    drawn.setPixelSize(size);
-    // Centred as the label centres its line, then moved so that the ink of
-    // the whole text stays inside (a script face's loops reach below its
-    // line).
-    const int shift = InkShift(MeasureLineInk(drawn, size, fit), CentredBaseline(drawn, contents), room.top(),
-                               room.bottom());
-    if (size == font().pixelSize() && shift == 0) {
+    const Fit fit = Fitted();
+    if (fit.size == font().pixelSize() && fit.shift == 0) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter painter(this);
+    QFont drawn = font();
+    drawn.setPixelSize(fit.size);
     painter.setFont(drawn);
-    style()->drawItemText(&painter, contents.translated(0, shift), int(alignment()), palette(), isEnabled(), text,
-                          foregroundRole());
+    // Not clipped to the rectangle the line is centred in: Qt clips a line
+    // taller than that rectangle to it, and once moved up, that rectangle
+    // ends above the label's bottom, where the loops of a script g, j, p or
+    // f (a line taller than the label) would be cut flat, and the last row
+    // of a print p or j. The fitting keeps the ink inside the label.
+    style()->drawItemText(&painter, contents.translated(0, fit.shift), int(alignment()) | Qt::TextDontClip, palette(),
+                          isEnabled(), text, foregroundRole());
+}
+
+bool Label::DrawsFitted() const
+{
+    const bool blankMark = marksBlank_ && text() == kBlank && pixmap().isNull();
+    return shrinkToFit_ && !text().isEmpty() && pixmap().isNull() && !blankMark;
+}
+
+Label::Fit Label::Fitted() const
+{
+    const QString& text = fitText_.isEmpty() ? this->text() : fitText_;
+    const QRect contents = contentsRect();
+    const QRect room = contents.adjusted(kClear, kClear, -kClear, -kClear);
+    Fit fit;
+    fit.size = FittingPixelSize(font(), text, room.size());
+    QFont drawn = font();
+    drawn.setPixelSize(fit.size);
+    // Centred as the label centres its line, then moved so that the ink of
+    // the whole text stays inside (a script face's loops reach below its
+    // line).
+    fit.shift = InkShift(MeasureLineInk(drawn, fit.size, text), CentredBaseline(drawn, contents), room.top(),
+                         room.bottom());
+    return fit;
+}
+
+int Label::DrawnPixelSize() const
+{
+    return DrawsFitted() ? Fitted().size : font().pixelSize();
 }
 
 void DrawBlankMark(QPainter& painter, const QFont& font, qreal centreX, qreal baselineY)

@@ -28,6 +28,9 @@ public:
     // label's own text.
     void SetFitText(const QString& text);
     const QString& FitText() const { return fitText_; }
+    // The pixel size its text is drawn at: the font's, or the smaller one
+    // that shows it whole.
+    int DrawnPixelSize() const;
 
     // A text that is one blank (the space) is drawn as an open box, so that
     // a blank asked for is seen. The text stays the blank.
@@ -40,6 +43,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // How a text shrunk to fit is drawn: its pixel size, and how far its
+    // line is moved down (positive) or up from where the label centres it.
+    struct Fit {
+        int size = 0;
+        int shift = 0;
+    };
+    // Whether its text is drawn by the fitting (a text of its own, no
+    // picture, no blank mark).
+    bool DrawsFitted() const;
+    Fit Fitted() const;
+
     bool shrinkToFit_ = false;
     bool marksBlank_ = false;
     QString fitText_;

@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -21,7 +22,9 @@
 #include <QRect>
 #include <QRawFont>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -161,6 +164,67 @@ std::string InkOutside(QWidget* control)
         .arg(ink.bottom())
         .arg(control->width())
         .arg(control->height())
+        .toStdString();
+}
+
+// What a text control shows, as painted in the main window (a sibling
+// painted over it counts), against the same text drawn by a control of its
+// kind, as wide, in the same font at the size the control draws at and in
+// its colours, with room to spare above and below: an empty string when
+// every glyph is whole, that is when the ink is as tall, as wide (a pixel
+// either way: an edge of a glyph drawn at a fraction of a pixel may fall on
+// either side of the threshold) and clear of the control's edges. A text
+// clipped inside the control (a loop cut flat some pixels above its bottom)
+// is found as well as one cut at its edge: it is shorter than the text
+// drawn with room.
+std::string InkCut(MW* window, QWidget* control, const QString& text, int pixelSize)
+{
+    const QImage painted = window->PlayArea()->grab(control->geometry()).toImage();
+    const QRect ink = InkBounds(painted);
+    QFont font = control->font();
+    font.setPixelSize(pixelSize);
+    // As wide, so that the line starts at the same fraction of a pixel and
+    // its glyphs are drawn alike; taller by an even number of pixels, so
+    // that it is centred as high within a pixel.
+    std::unique_ptr<QWidget> roomy;
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        auto* copy = new QLabel(text);
+        copy->setAlignment(label->alignment());
+        roomy.reset(copy);
+    } else if (const auto* field = qobject_cast<const QLineEdit*>(control)) {
+        auto* copy = new QLineEdit(text);
+        copy->setAlignment(field->alignment());
+        roomy.reset(copy);
+    } else {
+        return "not a text control";
+    }
+    // On the background it is painted on: the colour most seen along a row
+    // clear of the frame and of the text.
+    QHash<QRgb, int> seen;
+    for (int x = 0; x < painted.width(); ++x)
+        ++seen[painted.pixel(x, 3)];
+    const auto background = std::max_element(seen.cbegin(), seen.cend());
+    QPalette palette = control->palette();
+    palette.setColor(roomy->backgroundRole(), QColor(background.key()));
+    roomy->setPalette(palette);
+    roomy->setAutoFillBackground(true);
+    roomy->setFont(font);
+    roomy->resize(control->width(), control->height() + 4 * pixelSize);
+    const QRect whole = InkBounds(roomy->grab().toImage());
+    const bool clear = ink.top() > 2 && ink.left() > 2 && ink.bottom() < painted.height() - 3
+                       && ink.right() < painted.width() - 3;
+    if (!ink.isEmpty() && clear && ink.height() == whole.height() && std::abs(ink.width() - whole.width()) <= 1)
+        return {};
+    return QStringLiteral("ink %1x%2 at %3,%4 in %5x%6, %7x%8 with room, at %9 pixels")
+        .arg(ink.width())
+        .arg(ink.height())
+        .arg(ink.left())
+        .arg(ink.top())
+        .arg(painted.width())
+        .arg(painted.height())
+        .arg(whole.width())
+        .arg(whole.height())
+        .arg(pixelSize)
         .toStdString();
 }
 
@@ -318,16 +382,21 @@ TEST_F(GameTest, ALongPhraseIsReadWholeOnASmallScreen)
 // label and the input field typed to its end show every glyph whole, the
 // loops of a script g, j, p or f and the first and last letters of the
 // longest phrase included; so do the welcome in the label and the end
-// message in the field at its smaller size. One test a screen.
+// message in the field at its smaller size. Looked at as painted in the
+// window, against the same text drawn with room to spare: a line is drawn
+// smaller and moved up in the label where its letters would not fit, and a
+// text clipped there, a few pixels above the label's bottom, is cut without
+// ink at the label's edge. One test a screen and a letter style.
 namespace {
 struct Screen {
     int width;
     int height;
+    const char* style;
 };
 
 void PrintTo(const Screen& screen, std::ostream* out)
 {
-    *out << screen.width << " x " << screen.height;
+    *out << screen.width << " x " << screen.height << ", " << screen.style;
 }
 
 class PhrasesOnAScreenTest : public GameTest, public ::testing::WithParamInterface<Screen> {};
@@ -337,45 +406,50 @@ TEST_P(PhrasesOnAScreenTest, EveryPhraseShowsWholeInTheLabelAndTheField)
 {
     // The main window fills the screen's available area less its title bar.
     const int width = GetParam().width;
+    const std::string style = GetParam().style;
+    const QString family = style == "script" ? kScriptFont : kPrintFont;
     window->resize(width, GetParam().height - 20);
     ASSERT_TRUE(WaitUntil([&] { return window->PlayWidth() == width; }));
     GameTexts(); // the tables
     Label* label = window->LabelWelcome;
     FitLineEdit* field = window->TFInput;
     int cut = 0;
-    const auto check = [&](QWidget* control, const QString& text, const char* style) {
-        const std::string outside = InkOutside(control);
-        if (!outside.empty() && ++cut <= 12)
+    const auto check = [&](QWidget* control, const QString& text, int pixelSize) {
+        const std::string seen = InkCut(window, control, text, pixelSize);
+        if (!seen.empty() && ++cut <= 12)
             ADD_FAILURE() << width << " wide, " << style << ", " << control->objectName().toStdString() << ": "
-                          << text.toStdString() << ": " << outside;
+                          << text.toStdString() << ": " << seen;
     };
-    for (const auto& [family, style] : {std::pair{kPrintFont, "print"}, {kScriptFont, "script"}}) {
-        ChooseLetterStyle(window, family);
-        ASSERT_EQ(field->font().family(), family);
-        ASSERT_EQ(label->font().family(), family);
-        for (const QString& phrase : PhraseTexts) {
-            label->setText(phrase);
-            field->SetFitText(phrase);
-            field->setText(phrase);
-            check(label, phrase, style);
-            check(field, phrase, style);
-        }
-        label->setText(WelcomeText);
-        check(label, WelcomeText, style);
-        field->SetFitText(QString());
-        SetTextSize(field, 32);
-        field->setText(AllDoneText);
-        check(field, AllDoneText, style);
-        SetTextSize(field, 66);
+    ChooseLetterStyle(window, family);
+    ASSERT_EQ(field->font().family(), family);
+    ASSERT_EQ(label->font().family(), family);
+    // In a game, with the controls of a game around them.
+    ASSERT_NO_FATAL_FAILURE(StartAndDrawFirstPhrase());
+    window->LabelAskChar->setFocus(); // no caret drawn in the field
+    for (const QString& phrase : PhraseTexts) {
+        label->setText(phrase);
+        field->SetFitText(phrase);
+        field->setText(phrase);
+        check(label, phrase, label->DrawnPixelSize());
+        check(field, phrase, field->font().pixelSize());
     }
+    label->setText(WelcomeText);
+    check(label, WelcomeText, label->DrawnPixelSize());
+    field->SetFitText(QString());
+    SetTextSize(field, 32);
+    field->setText(AllDoneText);
+    check(field, AllDoneText, field->font().pixelSize());
     EXPECT_EQ(cut, 0) << "texts cut";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PhrasesOnAScreenTest,
-                         ::testing::Values(Screen{800, 600}, Screen{1366, 768}, Screen{1920, 1080},
-                                           Screen{2560, 1440}),
+                         ::testing::Values(Screen{800, 600, "print"}, Screen{800, 600, "script"},
+                                           Screen{1366, 768, "print"}, Screen{1366, 768, "script"},
+                                           Screen{1920, 1080, "print"}, Screen{1920, 1080, "script"},
+                                           Screen{2560, 1440, "print"}, Screen{2560, 1440, "script"}),
                          [](const ::testing::TestParamInfo<Screen>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "_"
+                                    + info.param.style;
                          });
 
 // A blank asked for is seen: the red label shows an open box for it, whole,

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -89,4 +90,55 @@ TEST(TextFit, ALabelDrawsAWideTextWholeAndAStartAtTheSizeOfTheWhole)
     asDesigned.setFont(font);
     asDesigned.setText(whole);
     EXPECT_NE(draw(asDesigned), draw(expected));
+}
+
+namespace {
+// The rectangle that holds an image's dark pixels; empty without any.
+QRect DarkBounds(const QImage& image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+} // namespace
+
+// A label lower than its font's line, with letters that reach below it:
+// drawn smaller and moved up, every glyph shows whole, as tall as the same
+// text drawn at that size in a label with room (Qt clips a line taller than
+// the rectangle it is centred in to that rectangle, which ends above the
+// label's bottom once moved up).
+TEST(TextFit, ALabelLowerThanItsLineShowsTheLoopsOfItsLettersWhole)
+{
+    struct Case {
+        const char* text;
+        int height;
+    };
+    const Case cases[] = {{"gjpqy", 56}, {"gjpqy", 60}, {"Le jeu du papy", 60}, {"fjord", 66}};
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.height);
+        Label shown;
+        shown.setFont(BoldFont(60));
+        shown.setAlignment(Qt::AlignCenter);
+        shown.SetShrinkToFit(true);
+        shown.setText(text);
+        shown.resize(600, c.height);
+        const int size = shown.DrawnPixelSize();
+        QFont drawn = BoldFont(size);
+        ASSERT_GT(QFontMetricsF(drawn).height(), c.height) << "a line taller than the label";
+        QLabel roomy(text);
+        roomy.setFont(drawn);
+        roomy.setAlignment(Qt::AlignCenter);
+        roomy.resize(600, c.height + 4 * size); // centred as high within a pixel
+        const QRect ink = DarkBounds(shown.grab().toImage());
+        const QRect whole = DarkBounds(roomy.grab().toImage());
+        EXPECT_EQ(ink.height(), whole.height());
+        EXPECT_EQ(ink.width(), whole.width());
+        EXPECT_GT(ink.top(), 0);
+        EXPECT_LT(ink.bottom(), c.height - 1);
+    }
 }
