@@ -145,13 +145,6 @@ MovieHeader ReadMovieHeader(const QString& path)
 constexpr int kWatchIntervalMs = 500;
 constexpr int kStallChecks = 10;
 
-// A pipeline made to go on after a stream error is asked to go where the
-// movie was while it is still within this much of its start, this many
-// times at most, at this interval.
-constexpr qint64 kResumeStartMs = 1000;
-constexpr int kMaxResumeSeeks = 5;
-constexpr qint64 kResumeSeekIntervalMs = 500;
-
 // A media player stopped while it loads is deleted once it has loaded (or
 // failed to), and at the latest after this long.
 constexpr int kLoadingPlayerLifeMs = 10000;
@@ -315,6 +308,17 @@ void MoviePlayer::SetMovie(MovieRef movie)
 //     failed, or for 10 s at most), then deleted; the widget carries on
 //     without it at once. The next Play of the same movie takes it back; a
 //     Play of another movie starts once it is gone.
+//  6. A pipeline made to go on after a stream error is sent where the
+//     movie was while it is still paused, as it has loaded (its outputs
+//     hold the movie's first picture and sound, which nothing has shown or
+//     played), and played after that. The player takes a seek only once it
+//     has said the pipeline is seekable, which it says right after
+//     LoadedMedia (a seek asked from that signal is dropped): the seek is
+//     asked from the event loop. Sent there once it played, the pipeline
+//     was heard from its start until the seek landed (up to a second on a
+//     busy machine), and now and then its sound output stayed silent for
+//     the rest of the movie (PulseAudio's, its clock skew thrown off by a
+//     seek as it started).
 
 void MoviePlayer::StartPlayer()
 {
@@ -367,8 +371,8 @@ void MoviePlayer::ConnectPlayer()
 {
     loaded_ = !IsLoading(player_->mediaStatus());
     connect(player_->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        // A pipeline going on after an error shows its frames from where
-        // the movie was, not its first.
+        // A pipeline going on after an error shows its frames once it has
+        // been sent where the movie was.
         if (!playing_ || resumeAt_ > 0)
             return;
         frame_ = frame;
@@ -386,30 +390,15 @@ void MoviePlayer::ConnectPlayer()
             // movie goes on when a new pipeline is being made for it.
             if (playing_ && !resumePending_)
                 Finish();
+        } else if (justLoaded && playing_ && resumeAt_ > 0) {
+            // Going on after an error: sent where the movie was before it
+            // plays (see "Driving Qt 6.4's GStreamer back end"), once the
+            // player has said it can seek, just after this signal.
+            QMediaPlayer* player = player_;
+            QTimer::singleShot(0, player_, [this, player] { GoOnFromWhereItWas(player); });
         } else if (justLoaded && playing_) {
             player_->play();
         }
-    });
-    // A pipeline made to go on after an error goes to where the movie was
-    // once it plays: a seek asked before that is lost as it starts, and now
-    // and then one asked as it starts playing too. So while the movie is
-    // still at its start, the seek is asked again, every half second (a
-    // seek takes its time on a busy machine: another one meanwhile would
-    // start it over), a few times at most. Once the movie is past its start,
-    // it has gone there (or goes on from where it is).
-    connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
-        const InPlayerSignal guard(inPlayerSignal_);
-        if (resumeAt_ <= 0 || !playing_ || position <= 0)
-            return;
-        if (position >= std::min(resumeAt_, kResumeStartMs) || resumeSeeks_ >= kMaxResumeSeeks) {
-            resumeAt_ = 0;
-            return;
-        }
-        if (resumeSeeks_ > 0 && !resumeSeekTimer_.hasExpired(kResumeSeekIntervalMs))
-            return;
-        ++resumeSeeks_;
-        resumeSeekTimer_.start();
-        player_->setPosition(resumeAt_);
     });
     connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
         const InPlayerSignal guard(inPlayerSignal_);
@@ -421,7 +410,6 @@ void MoviePlayer::ConnectPlayer()
         if (at > 0 && resumes_ < kMaxResumes) {
             ++resumes_;
             resumeAt_ = at;
-            resumeSeeks_ = 0;
             resumePending_ = true;
             // Not from inside the player's own signal: it is deleted.
             QTimer::singleShot(0, this, [this] { Resume(); });
@@ -441,6 +429,23 @@ void MoviePlayer::Resume()
         still_ = frame_.toImage();
     ReleasePlayer();
     StartPlayer();
+}
+
+void MoviePlayer::GoOnFromWhereItWas(QMediaPlayer* player)
+{
+    // Called off by Stop, Play, the movie's end and another error meanwhile.
+    if (player != player_ || !playing_ || resumePending_ || resumeAt_ <= 0)
+        return;
+    if (!player_->isSeekable()) {
+        // It could only play the movie again from its start.
+        Finish();
+        return;
+    }
+    // Still paused: the seek flushes what the pipeline holds of the movie's
+    // start, and play() takes effect once it holds the frames and sound of
+    // where the movie was.
+    player_->setPosition(std::exchange(resumeAt_, 0));
+    player_->play();
 }
 
 void MoviePlayer::Play()

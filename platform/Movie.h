@@ -1,7 +1,6 @@
 #pragma once
 #include "platform/FolderItem.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -79,9 +78,10 @@ public:
     // True from Play until the end of the movie, Stop or a playback error.
     // A playback error once the movie has played a while (on a loaded
     // machine GStreamer's stream can stop with one) is met with a new
-    // pipeline that goes on from where the movie was, up to kMaxResumes
-    // times a play (a busy machine has brought three in one movie); the next
-    // ends it.
+    // pipeline that goes on from where the movie was, its picture and its
+    // sound (sent there before it shows or plays anything), up to
+    // kMaxResumes times a play (a busy machine has brought three in one
+    // movie); the next ends it.
     bool IsPlaying() const { return playing_; }
     static constexpr int kMaxResumes = 5;
 
@@ -122,6 +122,7 @@ private:
     void ReleasePlayer();
     void Finish();
     void Resume();
+    void GoOnFromWhereItWas(QMediaPlayer* player);
     void CheckProgress();
 
     MovieRef movie_;
@@ -141,8 +142,7 @@ private:
     qint64 lastPosition_ = -1;
     int stalledChecks_ = 0;
     int resumes_ = 0;      // since Play
-    qint64 resumeAt_ = 0;  // where the pipeline being made goes on from
-    int resumeSeeks_ = 0;  // asked of it so far
-    QElapsedTimer resumeSeekTimer_; // since the last
+    qint64 resumeAt_ = 0;  // where the pipeline being made goes on from,
+                           // until it has been sent there
     bool resumePending_ = false;
 };

@@ -21,9 +21,13 @@
 #include <chrono>
 #include <cstring>
 #include <dlfcn.h>
+#include <memory>
 #include <mutex>
-#include <vector>
+#include <optional>
+#include <string>
 #include <thread>
+#include <type_traits>
+#include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -365,131 +369,340 @@ TEST_F(MoviePlayerTest, AnotherMoviePlayedWhileAStoppedOneStillLoadsStartsOnceIt
 
 namespace {
 
-// Every MP4 demuxer the pipelines make, caught as it is added to its bin;
-// Fail makes the newest report a stream error, as GStreamer's streaming
-// thread does when an element after it fails ("Internal data stream
-// error"), which a loaded machine brings about now and then.
-class DemuxerErrors {
-public:
-    DemuxerErrors()
-        : signal_(g_signal_lookup("element-added", g_type_from_name("GstBin")))
-        , hook_(signal_ ? g_signal_add_emission_hook(signal_, 0, &DemuxerErrors::OnAdded, this, nullptr) : 0)
+// GStreamer's functions the tests call, from the library Qt Multimedia has
+// loaded (its development files are not needed to build).
+struct GstFunctions {
+    void* (*newError)(void*, GError*, const char*) = nullptr;
+    gboolean (*post)(void*, void*) = nullptr;
+    void* (*staticPad)(void*, const char*) = nullptr;
+    gulong (*addProbe)(void*, int, int (*)(void*, void*, gpointer), gpointer, GDestroyNotify) = nullptr;
+    void (*removeProbe)(void*, gulong) = nullptr;
+    void* (*probeBuffer)(void*) = nullptr;
+    void* (*currentCaps)(void*) = nullptr;
+    void* (*capsStructure)(void*, guint) = nullptr;
+    const char* (*structureName)(void*) = nullptr;
+    void (*miniObjectUnref)(void*) = nullptr;
+    void (*objectUnref)(void*) = nullptr;
+    int (*getState)(void*, int*, int*, guint64) = nullptr;
+
+    static const GstFunctions& Get()
     {
+        static const GstFunctions gst = [] {
+            GstFunctions f;
+            void* library = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            if (!library)
+                return f;
+            auto load = [library](auto& function, const char* name) {
+                function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            };
+            load(f.newError, "gst_message_new_error");
+            load(f.post, "gst_element_post_message");
+            load(f.staticPad, "gst_element_get_static_pad");
+            load(f.addProbe, "gst_pad_add_probe");
+            load(f.removeProbe, "gst_pad_remove_probe");
+            load(f.probeBuffer, "gst_pad_probe_info_get_buffer");
+            load(f.currentCaps, "gst_pad_get_current_caps");
+            load(f.capsStructure, "gst_caps_get_structure");
+            load(f.structureName, "gst_structure_get_name");
+            load(f.miniObjectUnref, "gst_mini_object_unref");
+            load(f.objectUnref, "gst_object_unref");
+            load(f.getState, "gst_element_get_state");
+            return f;
+        }();
+        return gst;
     }
-    ~DemuxerErrors()
+    bool Loaded() const
+    {
+        return newError && post && staticPad && addProbe && removeProbe && probeBuffer && currentCaps
+               && capsStructure && structureName && miniObjectUnref && objectUnref && getState;
+    }
+};
+
+// A GStreamer buffer as its public header lays it out, the same in every
+// 1.x release: the mini object's header, the pool, then the timestamps.
+struct GstBufferHead {
+    GType type;
+    gint refcount;
+    gint lockstate;
+    guint flags;
+    gpointer copy, dispose, free;
+    guint privUint;
+    gpointer privPointer;
+    gpointer pool;
+    guint64 pts;
+};
+constexpr int kProbeTypeBuffer = 1 << 4; // GST_PAD_PROBE_TYPE_BUFFER
+constexpr int kProbeOk = 1;              // GST_PAD_PROBE_OK
+constexpr int kStatePlaying = 4;         // GST_STATE_PLAYING
+
+// The movie's pipelines as GStreamer builds them, caught as their elements
+// are added to their bins: their MP4 demuxers (one a pipeline) and their
+// sinks, where the sound and the picture end up (the sound, with no sound
+// server in the tests, in the fake sink that the automatic audio output
+// falls back on, which plays it in real time). What each sink is given
+// while it plays (its sound heard or its frames shown; not what it holds
+// while paused) is recorded, by stream and time in the movie. Fail makes an
+// element report an error, as GStreamer's do on a loaded machine ("Internal
+// data stream error" from the demuxer, which stops both streams, or from a
+// sound output whose stream the sound server has killed).
+class MoviePipelines {
+public:
+    enum Stream { Sound, Picture, Demuxer };
+    struct Played {
+        int sink; // in the order the sinks were made
+        Stream stream;
+        qint64 ms; // where in the movie
+    };
+
+    MoviePipelines()
+        : signal_(g_signal_lookup("element-added", g_type_from_name("GstBin")))
+    {
+        if (signal_ && GstFunctions::Get().Loaded() && g_type_from_name("GstBaseSink"))
+            hook_ = g_signal_add_emission_hook(signal_, 0, &MoviePipelines::OnAdded, new std::shared_ptr<State>(state_),
+                                               [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
+    }
+    ~MoviePipelines()
     {
         if (hook_)
             g_signal_remove_emission_hook(signal_, hook_);
-        for (GObject* demuxer : demuxers_)
+        std::vector<GObject*> demuxers;
+        std::vector<Sink> sinks;
+        {
+            const std::lock_guard<std::mutex> lock(state_->mutex);
+            demuxers.swap(state_->demuxers);
+            sinks.swap(state_->sinks);
+        }
+        for (GObject* demuxer : demuxers)
             g_object_unref(demuxer);
+        for (const Sink& sink : sinks) {
+            GstFunctions::Get().removeProbe(sink.pad, sink.probe);
+            GstFunctions::Get().objectUnref(sink.pad);
+            g_object_unref(sink.element);
+        }
     }
     bool Hooked() const { return hook_ != 0; }
+    // The pipelines made so far.
     int Count()
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return int(demuxers_.size());
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        return int(state_->demuxers.size());
     }
-    // Posts the error on the newest demuxer's pipeline: true when posted.
-    bool Fail()
+    std::vector<Played> PlayedSoFar()
     {
-        GObject* demuxer = nullptr;
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->played;
+    }
+    // Posts the error on the newest pipeline's element for the stream: true
+    // when posted.
+    bool Fail(Stream stream)
+    {
+        GObject* element = nullptr;
         {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (demuxers_.empty())
-                return false;
-            demuxer = demuxers_.back();
+            const std::lock_guard<std::mutex> lock(state_->mutex);
+            if (stream == Demuxer && !state_->demuxers.empty())
+                element = state_->demuxers.back();
+            for (auto sink = state_->sinks.rbegin(); stream != Demuxer && !element && sink != state_->sinks.rend();
+                 ++sink) {
+                if (sink->stream == stream)
+                    element = sink->element;
+            }
         }
-        void* library = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_NOLOAD);
-        if (!library)
+        if (!element)
             return false;
-        auto* newError = reinterpret_cast<void* (*)(void*, GError*, const char*)>(dlsym(library, "gst_message_new_error"));
-        auto* post = reinterpret_cast<gboolean (*)(void*, void*)>(dlsym(library, "gst_element_post_message"));
-        bool posted = false;
-        if (newError && post) {
-            GError* error = g_error_new_literal(g_quark_from_static_string("tapelounet-test"), 1, "Internal data stream error.");
-            posted = post(demuxer, newError(demuxer, error, "posted by the test"));
-            g_error_free(error);
-        }
-        dlclose(library);
+        const GstFunctions& gst = GstFunctions::Get();
+        GError* error = g_error_new_literal(g_quark_from_static_string("tapelounet-test"), 1, "Internal data stream error.");
+        const bool posted = gst.post(element, gst.newError(element, error, "posted by the test"));
+        g_error_free(error);
         return posted;
     }
 
 private:
-    static gboolean OnAdded(GSignalInvocationHint*, guint count, const GValue* values, gpointer self)
+    struct Sink {
+        GObject* element;
+        void* pad;
+        gulong probe;
+        std::optional<Stream> stream; // known once it has been given something
+    };
+    // Shared with the hook and the probes, which may outlive this object by
+    // an element or a buffer.
+    struct State {
+        std::mutex mutex;
+        std::vector<GObject*> demuxers;
+        std::vector<Sink> sinks;
+        std::vector<Played> played;
+    };
+    struct Probe {
+        std::shared_ptr<State> state;
+        int sink;
+        GObject* element;
+    };
+
+    static gboolean OnAdded(GSignalInvocationHint*, guint count, const GValue* values, gpointer data)
     {
         if (count < 2 || !G_VALUE_HOLDS_OBJECT(&values[1]))
             return TRUE;
+        const std::shared_ptr<State>& state = *static_cast<std::shared_ptr<State>*>(data);
         auto* element = static_cast<GObject*>(g_value_get_object(&values[1]));
-        if (element && std::strcmp(G_OBJECT_TYPE_NAME(element), "GstQTDemux") == 0) {
-            auto* errors = static_cast<DemuxerErrors*>(self);
-            const std::lock_guard<std::mutex> lock(errors->mutex_);
-            errors->demuxers_.push_back(G_OBJECT(g_object_ref(element)));
+        if (!element)
+            return TRUE;
+        if (std::strcmp(G_OBJECT_TYPE_NAME(element), "GstQTDemux") == 0) {
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            state->demuxers.push_back(G_OBJECT(g_object_ref(element)));
+        } else if (g_type_is_a(G_OBJECT_TYPE(element), g_type_from_name("GstBaseSink"))) {
+            const GstFunctions& gst = GstFunctions::Get();
+            void* pad = gst.staticPad(element, "sink");
+            if (!pad)
+                return TRUE;
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            const int index = int(state->sinks.size());
+            const gulong probe = gst.addProbe(pad, kProbeTypeBuffer, &MoviePipelines::OnBuffer,
+                                              new Probe{state, index, element},
+                                              [](gpointer data) { delete static_cast<Probe*>(data); });
+            state->sinks.push_back({G_OBJECT(g_object_ref(element)), pad, probe, std::nullopt});
         }
         return TRUE; // stay installed
     }
 
+    // On the sink's streaming thread, for each buffer it is given.
+    static int OnBuffer(void* pad, void* info, gpointer data)
+    {
+        const auto* probe = static_cast<Probe*>(data);
+        const GstFunctions& gst = GstFunctions::Get();
+        void* caps = gst.currentCaps(pad);
+        if (!caps)
+            return kProbeOk;
+        const bool sound = std::strncmp(gst.structureName(gst.capsStructure(caps, 0)), "audio/", 6) == 0;
+        gst.miniObjectUnref(caps);
+        int state = 0;
+        gst.getState(probe->element, &state, nullptr, 0);
+        const auto* buffer = static_cast<const GstBufferHead*>(gst.probeBuffer(info));
+        const std::lock_guard<std::mutex> lock(probe->state->mutex);
+        if (probe->sink < int(probe->state->sinks.size()))
+            probe->state->sinks[probe->sink].stream = sound ? Sound : Picture;
+        if (state == kStatePlaying && buffer && buffer->pts != G_MAXUINT64)
+            probe->state->played.push_back({probe->sink, sound ? Sound : Picture, qint64(buffer->pts / 1000000)});
+        return kProbeOk;
+    }
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     guint signal_;
-    gulong hook_;
-    std::mutex mutex_;
-    std::vector<GObject*> demuxers_;
+    gulong hook_ = 0;
 };
+
+const char* StreamName(MoviePipelines::Stream stream)
+{
+    switch (stream) {
+    case MoviePipelines::Sound: return "sound";
+    case MoviePipelines::Picture: return "picture";
+    case MoviePipelines::Demuxer: return "demuxer";
+    }
+    return "?";
+}
+
+// What was played of a stream went on forward: nothing was played again
+// from more than a second before the furthest point played so far (a
+// pipeline plays on until its error is handled; the new one goes on from
+// where the movie was then).
+::testing::AssertionResult PlayedOnwards(const std::vector<MoviePipelines::Played>& played,
+                                         MoviePipelines::Stream stream)
+{
+    qint64 furthest = -1;
+    for (const MoviePipelines::Played& p : played) {
+        if (p.stream != stream)
+            continue;
+        if (p.ms < furthest - 1000)
+            return ::testing::AssertionFailure() << "the " << StreamName(stream) << " played again from " << p.ms
+                                                 << " ms (sink " << p.sink << ") after " << furthest << " ms";
+        furthest = std::max(furthest, p.ms);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The furthest point in the movie a stream has played to since the
+// first-th thing played.
+qint64 PlayedTo(const std::vector<MoviePipelines::Played>& played, MoviePipelines::Stream stream, size_t first = 0)
+{
+    qint64 furthest = -1;
+    for (size_t i = first; i < played.size(); ++i) {
+        if (played[i].stream == stream)
+            furthest = std::max(furthest, played[i].ms);
+    }
+    return furthest;
+}
 
 } // namespace
 
-// A stream error in the middle of the movie: a new pipeline goes on from
-// where the movie was, and the movie plays to its end, once. An error at
-// every pipeline ends the movie after the resumes allowed. (On a busy
+// A stream error in the middle of the movie, in its sound and then in its
+// picture: each time a new pipeline goes on from where the movie was, its
+// sound and its picture (nothing of it played again from the movie's
+// start, even for a moment), and the movie plays to its end, once. An error
+// at every pipeline ends the movie after the resumes allowed. (On a busy
 // machine GStreamer adds errors of its own: each takes one resume.)
 TEST_F(MoviePlayerTest, AStreamErrorInTheMiddleGoesOnFromThereAndOnlyRepeatedErrorsEndIt)
 {
-    DemuxerErrors errors;
-    ASSERT_TRUE(errors.Hooked());
+    MoviePipelines pipelines;
+    ASSERT_TRUE(pipelines.Hooked());
     QSignalSpy ended(&player_, &MoviePlayer::Ended);
     player_.SetMovie(movie_);
     player_.Play();
-    ASSERT_TRUE(WaitForPosition(8000));
-    const qint64 errorAt = player_.Position();
-    const int made = errors.Count();
-    ASSERT_TRUE(errors.Fail());
-    // A new pipeline (its own demuxer) plays on from there: its positions
-    // jump from its first ones to where the movie was, and the movie does
-    // not play again from its start (on a busy machine the jump can take
-    // a few tries, while the new pipeline plays on from its start for a
-    // second at most). The movie is whole from a key frame every 5.12 s: an
-    // exact seek to about 8 s reports the positions from 5.12 s on as it
-    // decodes its way there, where a replay goes through 1 to 5 s.
-    ASSERT_TRUE(testsupport::WaitFor([&] { return errors.Count() > made || !player_.IsPlaying(); }));
-    EXPECT_TRUE(player_.IsPlaying());
-    qint64 replayed = -1;
-    ASSERT_TRUE(testsupport::WaitFor([&] {
-        const qint64 position = player_.Position();
-        if (position > 1000 && position < 5000)
-            replayed = position;
-        return position >= errorAt + 500 || !player_.IsPlaying();
-    }));
-    EXPECT_TRUE(player_.IsPlaying());
-    EXPECT_EQ(replayed, -1) << "played again from its start, the error at " << errorAt;
+
+    struct Case {
+        MoviePipelines::Stream stream;
+        qint64 at;
+    };
+    size_t sinceLastError = 0;
+    for (const Case& c : {Case{MoviePipelines::Sound, 5000}, Case{MoviePipelines::Picture, 10000}}) {
+        SCOPED_TRACE(StreamName(c.stream));
+        ASSERT_TRUE(WaitForPosition(c.at));
+        ASSERT_GT(PlayedTo(pipelines.PlayedSoFar(), c.stream), 0) << "nothing of it played before its error";
+        const qint64 errorAt = player_.Position();
+        const int made = pipelines.Count();
+        sinceLastError = pipelines.PlayedSoFar().size();
+        ASSERT_TRUE(pipelines.Fail(c.stream));
+        // A new pipeline (its own demuxer) plays on from there: its position
+        // is 0 until it has loaded, then where the movie was; one that played
+        // the movie again would go through its first seconds.
+        ASSERT_TRUE(testsupport::WaitFor([&] { return pipelines.Count() > made || !player_.IsPlaying(); }));
+        EXPECT_TRUE(player_.IsPlaying());
+        qint64 replayed = -1;
+        ASSERT_TRUE(testsupport::WaitFor([&] {
+            const qint64 position = player_.Position();
+            if (position > 1000 && position < errorAt - 1000)
+                replayed = position;
+            return position >= errorAt + 500 || !player_.IsPlaying();
+        }));
+        EXPECT_TRUE(player_.IsPlaying());
+        EXPECT_EQ(replayed, -1) << "played again from its start, the error at " << errorAt;
+    }
     ASSERT_TRUE(testsupport::WaitFor([&] { return ended.count() > 0; }));
     EXPECT_EQ(ended.count(), 1);
     EXPECT_GT(player_.Position(), 14000);
+    // What the sound output and the picture were given while they played:
+    // each went on from where it was, and played to the end after the last
+    // error.
+    const std::vector<MoviePipelines::Played> played = pipelines.PlayedSoFar();
+    for (const MoviePipelines::Stream stream : {MoviePipelines::Sound, MoviePipelines::Picture}) {
+        EXPECT_TRUE(PlayedOnwards(played, stream));
+        EXPECT_GT(PlayedTo(played, stream, sinceLastError), 14000) << StreamName(stream);
+    }
 
     // Each pipeline fails as soon as it plays: the movie ends after the
     // resumes allowed (where it would otherwise start over and over).
     player_.Stop();
     ended.clear();
-    const int before = errors.Count();
+    const int before = pipelines.Count();
     int failed = 0;
     player_.Play();
     ASSERT_TRUE(testsupport::WaitFor([&] {
         if (!player_.IsPlaying())
             return true;
-        if (errors.Count() > before + failed && player_.Position() > 0 && errors.Fail())
-            failed = errors.Count() - before;
+        if (pipelines.Count() > before + failed && player_.Position() > 0 && pipelines.Fail(MoviePipelines::Demuxer))
+            failed = pipelines.Count() - before;
         return false;
     }));
     EXPECT_EQ(ended.count(), 1);
     EXPECT_GE(failed, 2);
-    EXPECT_LE(errors.Count() - before, MoviePlayer::kMaxResumes + 1);
+    EXPECT_LE(pipelines.Count() - before, MoviePlayer::kMaxResumes + 1);
     EXPECT_TRUE(testsupport::WaitFor([&] { return !player_.HasPipeline(); }));
 }
 
