@@ -2,6 +2,7 @@
 
 #include "platform/Quit.h"
 #include "platform/Sound.h"
+#include "platform/Wait.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -519,9 +520,9 @@ SoundEngine::SoundEngine()
 
 SoundEngine::~SoundEngine() = default;
 
-bool SoundEngine::Open()
+bool SoundEngine::Open(int waitMs)
 {
-    return mixer_->open || OpenOutput(ServerAnswers(kServerAnswerMs));
+    return mixer_->open || OpenOutput(ServerAnswers(waitMs));
 }
 
 bool SoundEngine::AsksServer() const
@@ -748,7 +749,19 @@ void SoundEngine::WarmUp(const QString& path)
 
 void SoundEngine::WarmUpNow(const QString& path)
 {
-    if (IsQuitting() || !Open())
+    if (!mixer_->open && AsksServer()) {
+        // The server is given its time in a wait of the game's own: the
+        // window goes on painting and answering meanwhile. Past it the game
+        // starts on the silent output.
+        if (!probe_)
+            probe_ = std::make_unique<ServerProbe>();
+        if (probe_->Wait(0) == ServerProbe::Verdict::None)
+            probe_->Start(probeForTests_);
+        const qint64 deadline = NowMs() + kServerAnswerMs;
+        while (probe_->Wait(0) == ServerProbe::Verdict::Pending && NowMs() < deadline && !IsQuitting())
+            WaitTicks(1);
+    }
+    if (IsQuitting() || !Open(0))
         return;
     if (!path.isEmpty())
         Decode(path);

@@ -101,7 +101,8 @@ public:
     static constexpr int kReopenIntervalMs = 10000;
     // How long the first output waits for the sound server to answer before
     // the game starts on the silent output (a server that answers does so in
-    // a few milliseconds), and how long the server is given to answer on the
+    // a few milliseconds; one slower than this is taken up later, between
+    // two sounds), and how long the server is given to answer on the
     // probe's own thread before it is asked again.
     static constexpr int kServerAnswerMs = 250;
     static constexpr int kServerProbeMs = 10000;
@@ -117,7 +118,10 @@ public:
     // Opens the output and, when a path is given, decodes that file, so that
     // the first sound starts as quickly as the later ones. WarmUp returns at
     // once and does the work from the event loop; WarmUpNow does it at once
-    // (call it once the window has painted, before the first sound).
+    // (call it once the window has painted, before the first sound), waiting
+    // for the sound server's answer (kServerAnswerMs at most) in a wait of
+    // the game's own (WaitTicks), where the window goes on painting. A sound
+    // played without a warm-up waits for that answer on the spot.
     void WarmUp(const QString& path = QString());
     void WarmUpNow(const QString& path = QString());
 
@@ -202,7 +206,9 @@ private:
     void ApplyVolume(Sound& sound);
     bool IsPlaying(const Sound& sound) const;
 
-    bool Open();
+    // Opens the output when it is not open, waiting waitMs at most for the
+    // sound server to answer (see ServerAnswers).
+    bool Open(int waitMs = kServerAnswerMs);
     // Opens an output: the one SDL finds (when findOutput), else SDL's dummy
     // output (the output is then missing). False when not even that opens.
     bool OpenOutput(bool findOutput);

@@ -893,27 +893,42 @@ protected:
 
 TEST_F(HungServerTest, TheGameRunsOnTheSilentOutputAndTheMainThreadAnswersWhileTheServerIsAsked)
 {
+    // The warm-up waits for the server's answer with the event loop running:
+    // an event queued before it has run when it returns.
     bool eventRan = false;
     QTimer::singleShot(0, [&] { eventRan = true; });
-    auto beep = OpenFixture("beep.wav");
-    beep->Play();
+    Engine().WarmUpNow(testsupport::FixturePath("beep.wav"));
+    EXPECT_TRUE(eventRan);
+    EXPECT_TRUE(Engine().IsAskingServer());
     EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
     EXPECT_TRUE(Engine().IsOutputMissing());
+
+    // The sound keeps its time on the silent output, and a wait on it ends,
+    // while the server is still asked.
+    auto beep = OpenFixture("beep.wav");
+    beep->Play();
     EXPECT_TRUE(beep->IsPlaying());
-
-    // The event loop runs while the server has still not answered.
-    ASSERT_TRUE(testsupport::WaitFor([&] { return eventRan; }));
-    EXPECT_TRUE(Engine().IsAskingServer());
-
-    // The sound keeps its time on the silent output, and a wait on it ends.
     WaitWhilePlaying(beep);
     ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }));
     EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
+    EXPECT_TRUE(Engine().IsAskingServer());
 
     // Shutting down does not wait for the server.
     Engine().Shutdown();
     EXPECT_FALSE(Engine().IsAskingServer());
     EXPECT_FALSE(Engine().IsOpen());
+}
+
+TEST_F(HungServerTest, ASoundPlayedWithoutAWarmUpWaitsForTheServerOnlyAMoment)
+{
+    auto beep = OpenFixture("beep.wav");
+    beep->Play();
+    EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
+    EXPECT_TRUE(Engine().IsAskingServer());
+    EXPECT_TRUE(beep->IsPlaying());
+    WaitWhilePlaying(beep);
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }));
+    EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
 }
 
 // A server that answers later, played with SDL's disk output behind a
