@@ -530,15 +530,25 @@ bool SoundEngine::AsksServer() const
     return probeForTests_ || SdlMayUsePulse();
 }
 
+SoundEngine::ServerProbe& SoundEngine::Probe()
+{
+    if (!probe_)
+        probe_ = std::make_unique<ServerProbe>();
+    return *probe_;
+}
+
+void SoundEngine::StartAskingServer()
+{
+    if (Probe().Wait(0) == ServerProbe::Verdict::None)
+        Probe().Start(probeForTests_);
+}
+
 bool SoundEngine::ServerAnswers(int waitMs)
 {
     if (!AsksServer())
         return true;
-    if (!probe_)
-        probe_ = std::make_unique<ServerProbe>();
-    if (probe_->Wait(0) == ServerProbe::Verdict::None)
-        probe_->Start(probeForTests_);
-    const ServerProbe::Verdict verdict = probe_->Wait(waitMs);
+    StartAskingServer();
+    const ServerProbe::Verdict verdict = Probe().Wait(waitMs);
     if (verdict == ServerProbe::Verdict::Pending)
         return false; // asked on: WatchOutput takes up the answer
     probe_->Stop();
@@ -682,17 +692,15 @@ void SoundEngine::WatchOutput()
         // The server is asked every kReopenIntervalMs, off the main thread;
         // SDL looks for the output once it has answered (or is not there,
         // where SDL fails at once and may find another output).
-        if (!probe_)
-            probe_ = std::make_unique<ServerProbe>();
-        switch (probe_->Wait(0)) {
+        switch (Probe().Wait(0)) {
         case ServerProbe::Verdict::None:
             if (NowMs() - lastAttemptMs_ >= reopenIntervalMs_)
-                probe_->Start(probeForTests_);
+                StartAskingServer();
             return;
         case ServerProbe::Verdict::Pending:
             return;
         case ServerProbe::Verdict::Silent:
-            probe_->Stop();
+            Probe().Stop();
             lastAttemptMs_ = NowMs();
             return;
         case ServerProbe::Verdict::Answers:
@@ -753,12 +761,9 @@ void SoundEngine::WarmUpNow(const QString& path)
         // The server is given its time in a wait of the game's own: the
         // window goes on painting and answering meanwhile. Past it the game
         // starts on the silent output.
-        if (!probe_)
-            probe_ = std::make_unique<ServerProbe>();
-        if (probe_->Wait(0) == ServerProbe::Verdict::None)
-            probe_->Start(probeForTests_);
+        StartAskingServer();
         const qint64 deadline = NowMs() + kServerAnswerMs;
-        while (probe_->Wait(0) == ServerProbe::Verdict::Pending && NowMs() < deadline && !IsQuitting())
+        while (Probe().Wait(0) == ServerProbe::Verdict::Pending && NowMs() < deadline && !IsQuitting())
             WaitTicks(1);
     }
     if (IsQuitting() || !Open(0))

@@ -217,7 +217,11 @@ private:
     // and waits waitMs at most for its answer. True also when SDL uses no
     // server or no server is there (SDL then fails at once, as it should).
     bool ServerAnswers(int waitMs);
+    // Whether SDL may meet a sound server: then it is asked before SDL opens.
     bool AsksServer() const;
+    ServerProbe& Probe();
+    // Asks the server, unless a question or its answer is pending.
+    void StartAskingServer();
     // Closes the output; the decoded files are kept when keepDecoded.
     void CloseOutput(bool keepDecoded);
     // Every second while an output is open: is it lost; is it time to look
