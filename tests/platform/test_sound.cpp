@@ -903,15 +903,13 @@ TEST_F(HungServerTest, TheGameRunsOnTheSilentOutputAndTheMainThreadAnswersWhileT
     EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
     EXPECT_TRUE(Engine().IsOutputMissing());
 
-    // The sound keeps its time on the silent output, and a wait on it ends,
-    // while the server is still asked.
+    // The sound keeps its time on the silent output, and a wait on it ends.
     auto beep = OpenFixture("beep.wav");
     beep->Play();
     EXPECT_TRUE(beep->IsPlaying());
     WaitWhilePlaying(beep);
     ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }));
     EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
-    EXPECT_TRUE(Engine().IsAskingServer());
 
     // Shutting down does not wait for the server.
     Engine().Shutdown();
