@@ -223,13 +223,22 @@ bool SdlMayUsePulse()
 // it takes a connection and a playback stream, as SDL's output will ask.
 // libpulse waits for each answer without a limit of its own short of 30 s,
 // and SDL waits with it on the thread that opens the output; here that
-// thread is the probe's, and the main thread only reads the verdict. So SDL
-// opens an output (on the main thread, where SDL's audio subsystem and the
-// mixer keep their global state, which the mixing and every Play read) only
-// once the server has just answered, and meanwhile the game runs on SDL's
-// dummy output, which keeps every sound's time. The probe is its own client
-// of the server: nothing of SDL runs on its thread, so SDL is never used
-// from two threads.
+// thread is the probe's, and the main thread only reads the verdict.
+//
+// Why not open SDL's output itself on another thread: SDL's audio subsystem
+// and SDL_mixer are global, with one output at a time, so the dummy output
+// the game plays on meanwhile could not stay open beside an output being
+// opened, and every Play, IsPlaying and decode would have to wait for that
+// thread. Nor a deadline on SDL's open: nothing in SDL or libpulse bounds it.
+// So SDL opens its output on the main thread as before, only once the server
+// has just answered (or is not there at all, where SDL fails at once); until
+// then the game runs on SDL's dummy output, which keeps every sound's time
+// and lets every wait end as it would, and the switch is made at a moment
+// no effect plays (WatchOutput, as after a lost output). A server that
+// answers the probe and hangs in the moment before SDL's open would still
+// hold the main thread; that moment is a few milliseconds. The probe is its
+// own client of the server: nothing of SDL runs on its thread, so SDL is
+// never used from two threads.
 //
 // The probe gives up after kServerProbeMs; Stop ends it at once (its poll is
 // woken), so that quitting never waits for a server and no thread is left in

@@ -77,7 +77,8 @@ struct SoundEvent {
 // on a thread of its own (ServerProbe in SoundEngine.cpp), whether it
 // answers and takes a stream: the first output waits kServerAnswerMs at most
 // for that answer, then the game starts on the silent output, and the output
-// SDL finds is opened once the server has answered (see WatchOutput).
+// SDL finds is opened once the server has answered, at a moment no effect
+// plays (see WatchOutput).
 // Everything else runs on the main thread; only the observer is called from
 // the mixer's own thread.
 class SoundEngine {
