@@ -22,6 +22,7 @@ packages=(
   qt6-translations-l10n       # Qt's own words (standard buttons, dialogs) in French and German
   libcurl4-openssl-dev        # the update check's transfers
   libsdl2-mixer-dev           # every sound but the movie's (and its MP3 and WAV decoders)
+  libpulse-dev                # the sound server's client, to ask it whether it answers before SDL opens the output
   gstreamer1.0-plugins-base   # the movie's pipeline, its Opus sound, picture and sound conversions
   gstreamer1.0-plugins-good   # the movie's MP4 container and VP9 picture, the PulseAudio output
   fonts-liberation2           # print letters ("Arial" is Liberation Sans)

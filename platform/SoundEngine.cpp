@@ -2,6 +2,7 @@
 
 #include "platform/Quit.h"
 #include "platform/Sound.h"
+#include "platform/Wait.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,13 +13,16 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 #include <dlfcn.h>
+#include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -129,7 +133,242 @@ private:
     SetHandler setHandler_ = nullptr;
 };
 
+// The part of libpulse the server probe uses, reached at run time as SDL
+// reaches it: without libpulse SDL has no PulseAudio output either, and there
+// is no server to ask. Loaded once and kept.
+struct PulseLibrary {
+    decltype(&pa_mainloop_new) mainloop_new = nullptr;
+    decltype(&pa_mainloop_free) mainloop_free = nullptr;
+    decltype(&pa_mainloop_get_api) mainloop_get_api = nullptr;
+    decltype(&pa_mainloop_prepare) mainloop_prepare = nullptr;
+    decltype(&pa_mainloop_poll) mainloop_poll = nullptr;
+    decltype(&pa_mainloop_dispatch) mainloop_dispatch = nullptr;
+    decltype(&pa_mainloop_wakeup) mainloop_wakeup = nullptr;
+    decltype(&pa_context_new) context_new = nullptr;
+    decltype(&pa_context_connect) context_connect = nullptr;
+    decltype(&pa_context_get_state) context_get_state = nullptr;
+    decltype(&pa_context_errno) context_errno = nullptr;
+    decltype(&pa_context_disconnect) context_disconnect = nullptr;
+    decltype(&pa_context_unref) context_unref = nullptr;
+    decltype(&pa_stream_new) stream_new = nullptr;
+    decltype(&pa_stream_connect_playback) stream_connect_playback = nullptr;
+    decltype(&pa_stream_get_state) stream_get_state = nullptr;
+    decltype(&pa_stream_disconnect) stream_disconnect = nullptr;
+    decltype(&pa_stream_unref) stream_unref = nullptr;
+
+    // nullptr when libpulse is not there.
+    static const PulseLibrary* Get()
+    {
+        static const PulseLibrary* library = Load();
+        return library;
+    }
+
+private:
+    static const PulseLibrary* Load()
+    {
+        void* handle = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return nullptr;
+        static PulseLibrary pa;
+        bool found = true;
+        const auto get = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            found = found && function;
+        };
+        get(pa.mainloop_new, "pa_mainloop_new");
+        get(pa.mainloop_free, "pa_mainloop_free");
+        get(pa.mainloop_get_api, "pa_mainloop_get_api");
+        get(pa.mainloop_prepare, "pa_mainloop_prepare");
+        get(pa.mainloop_poll, "pa_mainloop_poll");
+        get(pa.mainloop_dispatch, "pa_mainloop_dispatch");
+        get(pa.mainloop_wakeup, "pa_mainloop_wakeup");
+        get(pa.context_new, "pa_context_new");
+        get(pa.context_connect, "pa_context_connect");
+        get(pa.context_get_state, "pa_context_get_state");
+        get(pa.context_errno, "pa_context_errno");
+        get(pa.context_disconnect, "pa_context_disconnect");
+        get(pa.context_unref, "pa_context_unref");
+        get(pa.stream_new, "pa_stream_new");
+        get(pa.stream_connect_playback, "pa_stream_connect_playback");
+        get(pa.stream_get_state, "pa_stream_get_state");
+        get(pa.stream_disconnect, "pa_stream_disconnect");
+        get(pa.stream_unref, "pa_stream_unref");
+        if (!found) {
+            dlclose(handle);
+            return nullptr;
+        }
+        return &pa; // the library stays loaded for the program's life
+    }
+};
+
+// Whether SDL, set as it is, may look for its output at a PulseAudio server
+// (PipeWire's included): when the environment names no output, PulseAudio
+// is the first SDL tries, and ALSA's default device leads there too.
+bool SdlMayUsePulse()
+{
+    const QByteArray asked = QByteArray(SDL_GetHint(SDL_HINT_AUDIODRIVER)).trimmed().toLower();
+    if (asked.isEmpty())
+        return true;
+    for (const QByteArray& name : asked.split(',')) {
+        const QByteArray driver = name.trimmed();
+        if (driver == "pulseaudio" || driver == "pulse" || driver == "alsa")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+// Asks the sound server, on a thread of its own, whether it answers: whether
+// it takes a connection and a playback stream, as SDL's output will ask.
+// libpulse waits for each answer without a limit of its own short of 30 s,
+// and SDL waits with it on the thread that opens the output; here that
+// thread is the probe's, and the main thread only reads the verdict.
+//
+// Why not open SDL's output itself on another thread: SDL's audio subsystem
+// and SDL_mixer are global, with one output at a time, so the dummy output
+// the game plays on meanwhile could not stay open beside an output being
+// opened, and every Play, IsPlaying and decode would have to wait for that
+// thread. Nor a deadline on SDL's open: nothing in SDL or libpulse bounds it.
+// So SDL opens its output on the main thread as before, only once the server
+// has just answered (or is not there at all, where SDL fails at once); until
+// then the game runs on SDL's dummy output, which keeps every sound's time
+// and lets every wait end as it would, and the switch is made at a moment
+// no effect plays (WatchOutput, as after a lost output). A server that
+// answers the probe and hangs in the moment before SDL's open would still
+// hold the main thread; that moment is a few milliseconds. The probe is its
+// own client of the server: nothing of SDL runs on its thread, so SDL is
+// never used from two threads.
+//
+// The probe gives up after kServerProbeMs; Stop ends it at once (its poll is
+// woken), so that quitting never waits for a server and no thread is left in
+// libpulse when the process ends. libpulse reads the environment as it
+// connects (PULSE_SERVER, PULSE_LATENCY_MSEC...): the program only ever
+// overwrites variables that exist, never adds one, while threads run (see
+// ServerLatencyRequest).
+class SoundEngine::ServerProbe {
+public:
+    enum class Verdict {
+        None,    // not asked
+        Pending, // asked, no answer yet
+        Answers, // the server took a connection and a stream
+        Absent,  // no server, or one that refused at once: SDL fails as fast
+        Silent,  // the server did not answer within kServerProbeMs
+    };
+
+    ~ServerProbe() { Stop(); }
+
+    void Start(ServerProbeFunction forTests)
+    {
+        Stop();
+        cancelled_ = false;
+        verdict_ = Verdict::Pending;
+        thread_ = std::thread([this, forTests = std::move(forTests)] {
+            const Verdict verdict = forTests ? (forTests(cancelled_) ? Verdict::Answers : Verdict::Silent)
+                                             : AskServer();
+            std::lock_guard held(lock_);
+            verdict_ = verdict;
+            answered_.notify_all();
+        });
+    }
+
+    // The verdict, waiting waitMs at most while it is pending.
+    Verdict Wait(int waitMs)
+    {
+        std::unique_lock held(lock_);
+        answered_.wait_for(held, std::chrono::milliseconds(waitMs), [this] { return verdict_ != Verdict::Pending; });
+        return verdict_;
+    }
+
+    // Forgets the verdict, ending a question still pending.
+    void Stop()
+    {
+        cancelled_ = true;
+        {
+            std::lock_guard held(lock_);
+            if (loop_)
+                PulseLibrary::Get()->mainloop_wakeup(loop_);
+        }
+        if (thread_.joinable())
+            thread_.join();
+        verdict_ = Verdict::None;
+    }
+
+private:
+    Verdict AskServer()
+    {
+        const PulseLibrary* pa = PulseLibrary::Get();
+        if (!pa)
+            return Verdict::Absent;
+        pa_mainloop* loop = pa->mainloop_new();
+        if (!loop)
+            return Verdict::Absent;
+        {
+            std::lock_guard held(lock_);
+            loop_ = loop;
+        }
+        pa_context* context = pa->context_new(pa->mainloop_get_api(loop), "Tapelounet");
+        pa_stream* stream = nullptr;
+        Verdict verdict = Verdict::Absent;
+        const qint64 deadline = NowMs() + kServerProbeMs;
+        // The same flags as SDL: a server that starts on demand is started.
+        if (context && pa->context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0) {
+            while (!cancelled_) {
+                const pa_context_state_t state = pa->context_get_state(context);
+                if (!PA_CONTEXT_IS_GOOD(state)) {
+                    verdict = pa->context_errno(context) == PA_ERR_TIMEOUT ? Verdict::Silent : Verdict::Absent;
+                    break;
+                }
+                if (state == PA_CONTEXT_READY && !stream) {
+                    const pa_sample_spec spec = {PA_SAMPLE_S16NE, kFrequency, 1};
+                    stream = pa->stream_new(context, "Tapelounet", &spec, nullptr);
+                    if (!stream || pa->stream_connect_playback(stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+                        break;
+                }
+                if (stream) {
+                    const pa_stream_state_t streamState = pa->stream_get_state(stream);
+                    if (streamState == PA_STREAM_READY) {
+                        verdict = Verdict::Answers;
+                        break;
+                    }
+                    if (!PA_STREAM_IS_GOOD(streamState)) {
+                        verdict = pa->context_errno(context) == PA_ERR_TIMEOUT ? Verdict::Silent : Verdict::Absent;
+                        break;
+                    }
+                }
+                const qint64 left = deadline - NowMs();
+                if (left <= 0) {
+                    verdict = Verdict::Silent;
+                    break;
+                }
+                if (pa->mainloop_prepare(loop, int(std::min<qint64>(left, 1000)) * 1000) < 0 || pa->mainloop_poll(loop) < 0
+                    || pa->mainloop_dispatch(loop) < 0)
+                    break;
+            }
+        }
+        if (stream) {
+            pa->stream_disconnect(stream);
+            pa->stream_unref(stream);
+        }
+        if (context) {
+            pa->context_disconnect(context);
+            pa->context_unref(context);
+        }
+        {
+            std::lock_guard held(lock_);
+            loop_ = nullptr;
+        }
+        pa->mainloop_free(loop);
+        return verdict;
+    }
+
+    std::thread thread_;
+    std::atomic<bool> cancelled_{false};
+    std::mutex lock_;
+    std::condition_variable answered_;
+    Verdict verdict_ = Verdict::None; // guarded by lock_ while the thread runs
+    pa_mainloop* loop_ = nullptr; // while the question is pending; guarded by lock_
+};
 
 // One voice as the main thread knows it.
 struct SoundEngine::Voice {
@@ -290,12 +529,54 @@ SoundEngine::SoundEngine()
 
 SoundEngine::~SoundEngine() = default;
 
-bool SoundEngine::Open()
+bool SoundEngine::Open(int waitMs)
 {
-    return mixer_->open || OpenOutput();
+    return mixer_->open || OpenOutput(ServerAnswers(waitMs));
 }
 
-bool SoundEngine::OpenOutput()
+bool SoundEngine::AsksServer() const
+{
+    return probeForTests_ || SdlMayUsePulse();
+}
+
+SoundEngine::ServerProbe& SoundEngine::Probe()
+{
+    if (!probe_)
+        probe_ = std::make_unique<ServerProbe>();
+    return *probe_;
+}
+
+void SoundEngine::StartAskingServer()
+{
+    if (Probe().Wait(0) == ServerProbe::Verdict::None)
+        Probe().Start(probeForTests_);
+}
+
+bool SoundEngine::ServerAnswers(int waitMs)
+{
+    if (!AsksServer())
+        return true;
+    StartAskingServer();
+    const ServerProbe::Verdict verdict = Probe().Wait(waitMs);
+    if (verdict == ServerProbe::Verdict::Pending)
+        return false; // asked on: WatchOutput takes up the answer
+    probe_->Stop();
+    return verdict != ServerProbe::Verdict::Silent;
+}
+
+bool SoundEngine::IsAskingServer() const
+{
+    return probe_ && probe_->Wait(0) == ServerProbe::Verdict::Pending;
+}
+
+void SoundEngine::SetServerProbeForTests(ServerProbeFunction probe)
+{
+    if (probe_)
+        probe_->Stop();
+    probeForTests_ = std::move(probe);
+}
+
+bool SoundEngine::OpenOutput(bool findOutput)
 {
     Mixer& m = *mixer_;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -316,12 +597,14 @@ bool SoundEngine::OpenOutput()
     };
 
     QuietAlsa quiet;
-    bool opened = tryOpen();
+    bool opened = findOutput && tryOpen();
     QString fallbackReason;
     if (!opened) {
-        // No sound server or device: the dummy output takes every sound's
-        // real time, so the game runs as with sound, silently.
-        fallbackReason = QString::fromUtf8(SDL_GetError());
+        // No sound server or device, or a server that does not answer: the
+        // dummy output takes every sound's real time, so the game runs as
+        // with sound, silently.
+        fallbackReason = findOutput ? QString::fromUtf8(SDL_GetError())
+                                    : QStringLiteral("the sound server does not answer");
         // (Above the environment's choice, which is what failed.)
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         opened = tryOpen();
@@ -412,13 +695,37 @@ void SoundEngine::WatchOutput()
                   "looked for every %d s",
                   qPrintable(m.output), reopenIntervalMs_ / 1000);
     }
-    if (!missing_ || NowMs() - lastAttemptMs_ < reopenIntervalMs_)
+    if (!missing_)
         return;
+    if (AsksServer()) {
+        // The server is asked every kReopenIntervalMs, off the main thread;
+        // SDL looks for the output once it has answered (or is not there,
+        // where SDL fails at once and may find another output).
+        switch (Probe().Wait(0)) {
+        case ServerProbe::Verdict::None:
+            if (NowMs() - lastAttemptMs_ >= reopenIntervalMs_)
+                StartAskingServer();
+            return;
+        case ServerProbe::Verdict::Pending:
+            return;
+        case ServerProbe::Verdict::Silent:
+            Probe().Stop();
+            lastAttemptMs_ = NowMs();
+            return;
+        case ServerProbe::Verdict::Answers:
+        case ServerProbe::Verdict::Absent:
+            break; // kept until no effect plays
+        }
+    } else if (NowMs() - lastAttemptMs_ < reopenIntervalMs_) {
+        return;
+    }
     // Not while an effect plays: closing the output would cut it short.
     for (int v = 1; v < int(voices_.size()); ++v) {
         if (IsBusy(v))
             return;
     }
+    if (probe_)
+        probe_->Stop();
     Reopen();
 }
 
@@ -431,7 +738,7 @@ void SoundEngine::Reopen()
     const int frequency = m.frequency;
     const int bytesPerFrame = m.bytesPerFrame;
     CloseOutput(true);
-    if (!OpenOutput())
+    if (!OpenOutput(true))
         return; // nothing opens, not even the dummy output: the next sound tries again
     lastAttemptMs_ = NowMs();
     if (m.frequency != frequency || m.bytesPerFrame != bytesPerFrame) {
@@ -459,7 +766,16 @@ void SoundEngine::WarmUp(const QString& path)
 
 void SoundEngine::WarmUpNow(const QString& path)
 {
-    if (IsQuitting() || !Open())
+    if (!mixer_->open && AsksServer()) {
+        // The server is given its time in a wait of the game's own: the
+        // window goes on painting and answering meanwhile. Past it the game
+        // starts on the silent output.
+        StartAskingServer();
+        const qint64 deadline = NowMs() + kServerAnswerMs;
+        while (Probe().Wait(0) == ServerProbe::Verdict::Pending && NowMs() < deadline && !IsQuitting())
+            WaitTicks(1);
+    }
+    if (IsQuitting() || !Open(0))
         return;
     if (!path.isEmpty())
         Decode(path);
@@ -467,6 +783,8 @@ void SoundEngine::WarmUpNow(const QString& path)
 
 void SoundEngine::Shutdown()
 {
+    if (probe_)
+        probe_->Stop(); // a server that does not answer is not waited for
     CloseOutput(false);
     mixer_->decodedBudget = kDecodedBudgetBytes;
     missing_ = false;

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QtGlobal>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -67,8 +68,19 @@ struct SoundEvent {
 // at its output every second, says once in the log that it is lost, and
 // tries to open an output again every kReopenIntervalMs, at a moment when
 // no sound but the music plays (the music goes on from where it was); the
-// same when no output could be opened at all. Everything here runs on the
-// main thread; only the observer is called from the mixer's own thread.
+// same when no output could be opened at all.
+//
+// A sound server can also take the connection and never answer (hung, or
+// PipeWire without its session manager): libpulse then waits for it, and SDL
+// with it, for half a minute at every step of opening an output. So before
+// SDL is let near a PulseAudio server, the engine asks that server itself,
+// on a thread of its own (ServerProbe in SoundEngine.cpp), whether it
+// answers and takes a stream: the first output waits kServerAnswerMs at most
+// for that answer, then the game starts on the silent output, and the output
+// SDL finds is opened once the server has answered, at a moment no effect
+// plays (see WatchOutput).
+// Everything else runs on the main thread; only the observer is called from
+// the mixer's own thread.
 class SoundEngine {
 public:
     static constexpr int kMusicVoice = 0;
@@ -88,6 +100,13 @@ public:
     static constexpr int kServerLatencyMs = 35;
     // How often a missing output is looked for again.
     static constexpr int kReopenIntervalMs = 10000;
+    // How long the first output waits for the sound server to answer before
+    // the game starts on the silent output (a server that answers does so in
+    // a few milliseconds; one slower than this is taken up later, between
+    // two sounds), and how long the server is given to answer on the
+    // probe's own thread before it is asked again.
+    static constexpr int kServerAnswerMs = 250;
+    static constexpr int kServerProbeMs = 10000;
     // The decoded sounds kept: about 45 s of sound, more than a game plays
     // between two phrases (the click, the prompts, the characters' names).
     static constexpr qint64 kDecodedBudgetBytes = 4 * 1024 * 1024;
@@ -100,7 +119,10 @@ public:
     // Opens the output and, when a path is given, decodes that file, so that
     // the first sound starts as quickly as the later ones. WarmUp returns at
     // once and does the work from the event loop; WarmUpNow does it at once
-    // (call it once the window has painted, before the first sound).
+    // (call it once the window has painted, before the first sound), waiting
+    // for the sound server's answer (kServerAnswerMs at most) in a wait of
+    // the game's own (WaitTicks), where the window goes on painting. A sound
+    // played without a warm-up waits for that answer on the spot.
     void WarmUp(const QString& path = QString());
     void WarmUpNow(const QString& path = QString());
 
@@ -130,6 +152,14 @@ public:
     OutputRequest CurrentOutputRequest() const;
     // For tests: another time between two attempts to open a missing output.
     void SetReopenIntervalForTests(int ms);
+    // For tests: asks this in place of the sound server, whatever output SDL
+    // is set to use, on the probe's thread: true when the server answers.
+    // It must return soon once `cancelled` is set (Shutdown sets it). Empty:
+    // the server itself is asked, when SDL may use one.
+    using ServerProbeFunction = std::function<bool(const std::atomic<bool>& cancelled)>;
+    void SetServerProbeForTests(ServerProbeFunction probe);
+    // True while the sound server is being asked whether it answers.
+    bool IsAskingServer() const;
     // How many files are held decoded (the streamed music not counted).
     int DecodedCount() const;
     bool IsDecoded(const QString& path) const;
@@ -162,6 +192,8 @@ public:
 
     // What the mixer's own thread reads (defined in SoundEngine.cpp).
     struct Mixer;
+    // Asks the sound server whether it answers (defined in SoundEngine.cpp).
+    class ServerProbe;
 
 private:
     friend class Sound;
@@ -175,10 +207,22 @@ private:
     void ApplyVolume(Sound& sound);
     bool IsPlaying(const Sound& sound) const;
 
-    bool Open();
-    // Opens an output: the one SDL finds, else SDL's dummy output (the output
-    // is then missing). False when not even that opens.
-    bool OpenOutput();
+    // Opens the output when it is not open, waiting waitMs at most for the
+    // sound server to answer (see ServerAnswers).
+    bool Open(int waitMs = kServerAnswerMs);
+    // Opens an output: the one SDL finds (when findOutput), else SDL's dummy
+    // output (the output is then missing). False when not even that opens.
+    bool OpenOutput(bool findOutput);
+    // Whether SDL may look for an output now without meeting a sound server
+    // that does not answer: asks the server (once no question is pending)
+    // and waits waitMs at most for its answer. True also when SDL uses no
+    // server or no server is there (SDL then fails at once, as it should).
+    bool ServerAnswers(int waitMs);
+    // Whether SDL may meet a sound server: then it is asked before SDL opens.
+    bool AsksServer() const;
+    ServerProbe& Probe();
+    // Asks the server, unless a question or its answer is pending.
+    void StartAskingServer();
     // Closes the output; the decoded files are kept when keepDecoded.
     void CloseOutput(bool keepDecoded);
     // Every second while an output is open: is it lost; is it time to look
@@ -208,5 +252,7 @@ private:
     bool missing_ = false;        // see IsOutputMissing
     qint64 lastAttemptMs_ = 0;    // when a missing output was last looked for
     int reopenIntervalMs_ = kReopenIntervalMs;
+    std::unique_ptr<ServerProbe> probe_;
+    ServerProbeFunction probeForTests_;
     QPointer<QTimer> watch_; // runs WatchOutput; gone with the application object
 };

@@ -17,8 +17,14 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <set>
@@ -846,6 +852,136 @@ TEST_F(SoundOutputLossTest, AnOutputFoundAfterTheStartIsOpenedBetweenSoundsAndTh
             return e.kind == Kind::Started && e.voice == SoundEngine::kMusicVoice;
         });
     }));
+    music->Stop();
+}
+
+// A sound server that takes the connection and never answers (a hung one,
+// or PipeWire without its session manager): a socket that listens and never
+// accepts, given to libpulse as the server. SDL is set to use PulseAudio.
+class HungServerTest : public SoundTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QByteArray path = QFile::encodeName(dir.filePath("native"));
+        listening = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(listening, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ASSERT_EQ(listen(listening, 16), 0);
+        qputenv("SDL_AUDIODRIVER", "pulseaudio");
+        qputenv("PULSE_SERVER", "unix:" + path);
+        qputenv("PULSE_COOKIE", QFile::encodeName(dir.filePath("cookie"))); // none written elsewhere
+        SoundTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SoundTest::TearDown(); // ends the question before the environment is restored
+        if (listening >= 0)
+            close(listening);
+    }
+
+    QTemporaryDir dir;
+    int listening = -1;
+    testsupport::EnvGuard driver{"SDL_AUDIODRIVER"};
+    testsupport::EnvGuard server{"PULSE_SERVER"};
+    testsupport::EnvGuard cookie{"PULSE_COOKIE"};
+};
+
+TEST_F(HungServerTest, TheGameRunsOnTheSilentOutputAndTheMainThreadAnswersWhileTheServerIsAsked)
+{
+    // The warm-up waits for the server's answer with the event loop running:
+    // an event queued before it has run when it returns.
+    bool eventRan = false;
+    QTimer::singleShot(0, [&] { eventRan = true; });
+    Engine().WarmUpNow(testsupport::FixturePath("beep.wav"));
+    EXPECT_TRUE(eventRan);
+    EXPECT_TRUE(Engine().IsAskingServer());
+    EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
+    EXPECT_TRUE(Engine().IsOutputMissing());
+
+    // The sound keeps its time on the silent output, and a wait on it ends.
+    auto beep = OpenFixture("beep.wav");
+    beep->Play();
+    EXPECT_TRUE(beep->IsPlaying());
+    WaitWhilePlaying(beep);
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }));
+    EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
+
+    // Shutting down does not wait for the server.
+    Engine().Shutdown();
+    EXPECT_FALSE(Engine().IsAskingServer());
+    EXPECT_FALSE(Engine().IsOpen());
+}
+
+TEST_F(HungServerTest, ASoundPlayedWithoutAWarmUpWaitsForTheServerOnlyAMoment)
+{
+    auto beep = OpenFixture("beep.wav");
+    beep->Play();
+    EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
+    EXPECT_TRUE(Engine().IsAskingServer());
+    EXPECT_TRUE(beep->IsPlaying());
+    WaitWhilePlaying(beep);
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }));
+    EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
+}
+
+// A server that answers later, played with SDL's disk output behind a
+// question answered by the test: no real server can be had here.
+class LateServerTest : public SoundOutputLossTest {
+protected:
+    void SetUp() override
+    {
+        SoundOutputLossTest::SetUp();
+        Engine().SetServerProbeForTests([this](const std::atomic<bool>& cancelled) {
+            ++asked;
+            while (!answers && !cancelled)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return bool(answers);
+        });
+    }
+    void TearDown() override
+    {
+        SoundOutputLossTest::TearDown();
+        Engine().SetServerProbeForTests({});
+    }
+
+    std::atomic<bool> answers{false};
+    std::atomic<int> asked{0};
+};
+
+TEST_F(LateServerTest, AServerThatAnswersLaterIsTakenUpBetweenSoundsAndTheMusicGoesOn)
+{
+    SoundLog log;
+    ServerBack(); // SDL's output would open: only the server's answer is missing
+    auto music = OpenFixture("long.mp3");
+    auto effect = OpenFixture("long.mp3");
+    music->PlayLooping();
+    EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
+    EXPECT_TRUE(Engine().IsOutputMissing());
+    EXPECT_TRUE(Engine().IsAskingServer());
+    EXPECT_EQ(asked, 1);
+
+    // The answer comes while an effect plays: the effect is heard to its end
+    // on the silent output before the output changes, and the music then
+    // goes on through the one found.
+    effect->Play();
+    answers = true;
+    WaitWhilePlaying(effect);
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return !Engine().IsOutputMissing(); }));
+    EXPECT_EQ(Engine().Output(), QStringLiteral("disk"));
+    EXPECT_FALSE(Engine().IsAskingServer());
+    EXPECT_EQ(asked, 1); // asked once, answered once
+    EXPECT_TRUE(music->IsPlaying());
+    const int effectEnded = IndexOf(Kind::Ended, "long.mp3");
+    const int musicCut = IndexOf(Kind::Ended, "long.mp3", true);
+    ASSERT_GE(effectEnded, 0);
+    ASSERT_GE(musicCut, 0);
+    EXPECT_LT(effectEnded, musicCut);
+    EXPECT_EQ(log.Count("Sound output opened: disk"), 1) << log.All().toStdString();
     music->Stop();
 }
 

@@ -118,6 +118,7 @@ void ResetPlatformModules()
     SoundEngine::Instance().SetObserver({});
     SoundEngine::Instance().Shutdown();
     SoundEngine::Instance().SetReopenIntervalForTests(SoundEngine::kReopenIntervalMs);
+    SoundEngine::Instance().SetServerProbeForTests({});
     SoundEngine::UndecodableFileHook() = {};
     Picture::DecodeFailureHook() = {};
     Application::SetExecutableFileForTests(std::nullopt);
