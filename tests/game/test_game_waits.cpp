@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -301,6 +302,84 @@ TEST_F(GameWaitsTest, AWindowSystemResizeDuringAWaitIsLaidOutAndPaintedAfterIt)
     for (const QPoint at : {QPoint(shown.width() - 6, shown.height() / 2), QPoint(shown.width() / 2, shown.height() - 6),
                             QPoint(shown.width() - 6, shown.height() - 6)})
         EXPECT_EQ(shown.pixelColor(at), background) << at.x() << "," << at.y();
+}
+
+// Keys belong to the phrase they were typed for. A child types "train" at
+// its pace and, after "tr", clicks the orange arrow while its other hand types
+// on: the key held before the click is judged in its turn, for "train"; the
+// keys held behind the click, and those typed while the next phrase is
+// presented, go with the phrase given up. The next phrase's field stays empty
+// until the child types for it, and no key is answered as wrong. A click and
+// a command held behind the arrow still come in their turn, after it.
+TEST_F(GameWaitsTest, KeysTypedForAPhraseGivenUpGoWithIt)
+{
+    constexpr int kTrain = 23;
+    constexpr int kVaricelle = 32;
+    constexpr int kPaceMs = 250;
+    window->NbrPhrasesMax = 3;
+    Press(window->BBStart);
+    OnlyPhrase(kTrain);
+    Press(window->Canvas1);
+    ASSERT_TRUE(Presented(1));
+    ASSERT_EQ(Phrase(), QStringLiteral("train"));
+    OnlyPhrase(kVaricelle); // what the arrow draws
+    const bool musicBefore = MusicOn;
+
+    // Each key as it was typed: after the click or not, and where the game
+    // was then.
+    struct Typed {
+        bool afterClick = false;
+        bool forTrain = false; // "train" still on, or the next phrase not yet asking
+    };
+    std::vector<Typed> typed;
+    bool clicked = false;
+    int heldAtClick = -1;
+    int phrasesAtCommand = -1;
+    recorder->Clear();
+    QObject typist; // the timers go with the test, also when it fails
+    const QString word = Phrase();
+    for (int i = 0; i < word.size(); ++i) {
+        QTimer::singleShot(i * kPaceMs, &typist, [&, i] {
+            typed.push_back({clicked, window->NbrPhrases == 1 || window->TFInputBlocked});
+            Type(word.mid(i, 1));
+            if (i != 1)
+                return;
+            heldAtClick = WaitGate::HeldCount();
+            clicked = true;
+            Press(window->Canvas1);
+            Press(window->CnvsSoundOnOff);
+            WaitGate::RunAfterWaits([&] { phrasesAtCommand = window->NbrPhrases; });
+        });
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return typed.size() == size_t(word.size()) && window->NbrPhrases == 2 && !window->TFInputBlocked
+            && WaitDepth() == 0 && WaitGate::HeldCount() == 0;
+    }));
+    ASSERT_TRUE(testsupport::WaitUntilSettled());
+
+    // What the case stands on: "r" held when the arrow was clicked, a key
+    // held behind the click, and every key typed before the next phrase
+    // asked its first letter.
+    ASSERT_GE(heldAtClick, 1);
+    EXPECT_TRUE(std::any_of(typed.begin(), typed.end(), [](const Typed& t) { return t.afterClick; }));
+    for (size_t i = 0; i < typed.size(); ++i)
+        ASSERT_TRUE(typed[i].forTrain) << "key " << i << " came after the next phrase asked for its first letter";
+
+    EXPECT_EQ(Phrase(), QStringLiteral("varicelle"));
+    EXPECT_EQ(Asked(), QStringLiteral("v"));
+    EXPECT_EQ(Field(), QString());
+    EXPECT_EQ(window->Index, 1);
+    EXPECT_FALSE(sounds().Played().contains("Sound_error.mp3")) << sounds().Played().join(' ').toStdString();
+    EXPECT_FALSE(sounds().Played().contains("Sound_insteadof.mp3"));
+    EXPECT_FALSE(window->CanvasError->isVisible());
+    EXPECT_EQ(sounds().Played().count("click.mp3"), 2); // "t" and "r", for "train"
+    // The click and the command held behind the arrow, in their turn.
+    EXPECT_EQ(MusicOn, !musicBefore);
+    EXPECT_EQ(phrasesAtCommand, 2);
+
+    // The field takes the child's keys for the new phrase.
+    Type(QStringLiteral("v"));
+    EXPECT_EQ(Field(), QStringLiteral("v"));
 }
 
 namespace {
