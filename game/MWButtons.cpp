@@ -15,6 +15,7 @@
 #include "platform/Movie.h"
 #include "platform/Quit.h"
 #include "platform/Wait.h"
+#include "platform/WaitGate.h"
 #include "shell/App.h"
 
 #include <QCoreApplication>
@@ -241,6 +242,9 @@ void MW::ShowPrefs()
     window->ShowModal();
     if (!window->IsOk)
         return;
+    // A new difficulty: the keys typed ahead before the window opened, still
+    // held for replay, were typed for the game as it was, and are dropped.
+    WaitGate::DropHeldKeys();
     Difficulty = window->DifficultyLevel;
     LetterStyle = window->FonteChoice;
     if (LetterStyle == 0 || LetterStyle == 1) {

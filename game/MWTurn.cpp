@@ -57,6 +57,13 @@ void MW::DoScanPhrase()
     SetTextSize(TFInput, 66);
     FocusAway();
     TFInputBlocked = true;
+    // The keys typed for the phrase before go with it: those still held for
+    // replay (typed while the click on the orange arrow or on play again, or
+    // the phrase's last key, waited its turn) are dropped, and those typed
+    // from now on meet the blocked field or the focus sink, which throw them
+    // away, until the next phrase asks its first character. Held clicks and
+    // commands keep their turn.
+    WaitGate::DropHeldKeys();
     LabelWelcome->setText(QString());
     TFInput->SetFitText(QString());
 

@@ -94,9 +94,10 @@ public:
     // Dropped when the program quits first.
     static void RunAfterWaits(std::function<void()> command);
 
-    // Drops the keys held for replay (a wrong key is being answered: the
+    // Drops the keys held for replay: a wrong key is being answered (the
     // keys typed after it count as typed during the answer, which are
-    // undone). Held clicks and commands stay.
+    // undone), or the game goes on to another phrase (the keys were typed
+    // for the one before). Held clicks and commands stay, in their turn.
     static void DropHeldKeys();
 
     // How many input events, clicks and commands are held for replay (the

@@ -4,6 +4,7 @@
 
 #include "GameTestFixture.h"
 
+#include "game/Keystroke.h"
 #include "game/WChoseDifficulty.h"
 
 #include "support/SoundRecorder.h"
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -301,6 +303,147 @@ TEST_F(GameWaitsTest, AWindowSystemResizeDuringAWaitIsLaidOutAndPaintedAfterIt)
     for (const QPoint at : {QPoint(shown.width() - 6, shown.height() / 2), QPoint(shown.width() / 2, shown.height() - 6),
                             QPoint(shown.width() - 6, shown.height() - 6)})
         EXPECT_EQ(shown.pixelColor(at), background) << at.x() << "," << at.y();
+}
+
+// Keys belong to the phrase they were typed for: a child types "train" at
+// its pace and, after "tr", turns away from it with a click while its other
+// hand types on.
+class TurningAwayTest : public GameWaitsTest {
+protected:
+    static constexpr int kTrain = 23;
+    static constexpr int kVaricelle = 32;
+    static constexpr int kPaceMs = 250;
+
+    // Each key as it was typed: after the click or not, and where the game
+    // was then.
+    struct Typed {
+        bool afterClick = false;
+        int phrases = 0;
+        bool blocked = false;
+    };
+    std::vector<Typed> typed;
+    int heldAtClick = -1;
+    QObject typist; // the timers go with the test, also when it fails
+
+    // "train" drawn and asked.
+    void StartWithTrain()
+    {
+        window->NbrPhrasesMax = 3;
+        Press(window->BBStart);
+        OnlyPhrase(kTrain);
+        Press(window->Canvas1);
+        ASSERT_TRUE(Presented(1));
+        ASSERT_EQ(Phrase(), QStringLiteral("train"));
+    }
+
+    // Types the phrase from now on, a key every kPaceMs, and runs click right
+    // after the second key, while the pause after the first holds it.
+    void TypeAndClickHalfway(const std::function<void()>& click)
+    {
+        const QString word = Phrase();
+        for (int i = 0; i < word.size(); ++i) {
+            QTimer::singleShot(i * kPaceMs, &typist, [this, word, i, click] {
+                typed.push_back({heldAtClick >= 0, window->NbrPhrases, window->TFInputBlocked});
+                Type(word.mid(i, 1));
+                if (i == 1) {
+                    heldAtClick = WaitGate::HeldCount();
+                    click();
+                }
+            });
+        }
+    }
+
+    bool AllTyped() const { return typed.size() == size_t(CharacterCount(PhraseTexts.value(kTrain))); }
+
+    // No wrong key was answered.
+    void ExpectNoError() const
+    {
+        EXPECT_FALSE(sounds().Played().contains("Sound_error.mp3")) << sounds().Played().join(' ').toStdString();
+        EXPECT_FALSE(sounds().Played().contains("Sound_insteadof.mp3"));
+        EXPECT_FALSE(window->CanvasError->isVisible());
+    }
+};
+
+// The orange arrow clicked halfway: the key held before the click is judged
+// in its turn, for "train"; the keys held behind the click, and those typed
+// while the next phrase is presented, go with the phrase given up. The next
+// phrase's field stays empty until the child types for it, and no key is
+// answered as wrong. A click and a command held behind the arrow still come
+// in their turn, after it.
+TEST_F(TurningAwayTest, KeysTypedForAPhraseGivenUpGoWithIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithTrain());
+    OnlyPhrase(kVaricelle); // what the arrow draws
+    const bool musicBefore = MusicOn;
+    int phrasesAtCommand = -1;
+    recorder->Clear();
+    TypeAndClickHalfway([&] {
+        Press(window->Canvas1);
+        Press(window->CnvsSoundOnOff);
+        WaitGate::RunAfterWaits([&] { phrasesAtCommand = window->NbrPhrases; });
+    });
+    ASSERT_TRUE(WaitUntil([&] {
+        return AllTyped() && window->NbrPhrases == 2 && !window->TFInputBlocked && WaitDepth() == 0
+            && WaitGate::HeldCount() == 0;
+    }));
+    ASSERT_TRUE(testsupport::WaitUntilSettled());
+
+    // What the case stands on: "r" held when the arrow was clicked, a key
+    // typed behind the click, and every key typed before the next phrase
+    // asked for its first letter.
+    ASSERT_GE(heldAtClick, 1);
+    EXPECT_TRUE(std::any_of(typed.begin(), typed.end(), [](const Typed& t) { return t.afterClick && t.phrases == 1; }));
+    for (size_t i = 0; i < typed.size(); ++i)
+        ASSERT_TRUE(typed[i].phrases == 1 || typed[i].blocked) << "key " << i << " came once the next phrase asked";
+
+    EXPECT_EQ(Phrase(), QStringLiteral("varicelle"));
+    EXPECT_EQ(Asked(), QStringLiteral("v"));
+    EXPECT_EQ(Field(), QString());
+    EXPECT_EQ(window->Index, 1);
+    ExpectNoError();
+    EXPECT_EQ(sounds().Played().count("click.mp3"), 2); // "t" and "r", for "train"
+    // The click and the command held behind the arrow, in their turn.
+    EXPECT_EQ(MusicOn, !musicBefore);
+    EXPECT_EQ(phrasesAtCommand, 2);
+
+    // The field takes the child's keys for the new phrase.
+    Type(QStringLiteral("v"));
+    EXPECT_EQ(Field(), QStringLiteral("v"));
+}
+
+// The difficulty button clicked halfway and a new difficulty chosen: the
+// keys held behind the click were typed for the game as it was, and are not
+// judged once the window has closed; the phrase goes on from "tr".
+TEST_F(TurningAwayTest, KeysTypedBeforeANewDifficultyGoWithIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithTrain());
+    bool left = false;
+    bool typedAllDuringWindow = false;
+    testsupport::ModalAnswerer newDifficulty([&](QWidget* modal) {
+        auto* w = qobject_cast<WChoseDifficulty*>(modal);
+        if (!w || left)
+            return;
+        // Left once every key has been typed: none comes after it.
+        typedAllDuringWindow = WaitUntil([&] { return AllTyped(); });
+        left = true;
+        w->Canvas1_MouseDown(0, 0);
+        w->PBOk->click();
+    });
+    recorder->Clear();
+    TypeAndClickHalfway([&] { Press(window->CanvasPrefs); });
+    ASSERT_TRUE(WaitUntil([&] {
+        return left && !QApplication::activeModalWidget() && WaitDepth() == 0 && WaitGate::HeldCount() == 0;
+    }));
+    ASSERT_TRUE(testsupport::WaitUntilSettled());
+
+    ASSERT_GE(heldAtClick, 1);
+    ASSERT_TRUE(typedAllDuringWindow);
+    EXPECT_TRUE(std::any_of(typed.begin(), typed.end(), [](const Typed& t) { return t.afterClick; }));
+    EXPECT_EQ(Difficulty, 1);
+    EXPECT_EQ(Phrase(), QStringLiteral("train"));
+    EXPECT_EQ(Field(), QStringLiteral("tr"));
+    EXPECT_EQ(Asked(), QStringLiteral("a"));
+    ExpectNoError();
 }
 
 namespace {

@@ -357,19 +357,21 @@ TEST_F(WaitGateTest, HeldInputIsReplayedInOrderOnceTheHandlerHasReturned)
     EXPECT_EQ(clicks, 1);
 }
 
-// A wrong key being answered drops the keys typed ahead after it; the
-// clicks held among them still come in their turn.
-TEST_F(WaitGateTest, DroppingTheHeldKeysLeavesTheHeldClicks)
+// A wrong key being answered, or a new phrase, drops the keys typed ahead;
+// the clicks and commands held among them still come in their turn.
+TEST_F(WaitGateTest, DroppingTheHeldKeysLeavesTheHeldClicksAndCommands)
 {
     DuringWait(15, [&] {
         Key(Qt::Key_A);
         Click(picture);
         Key(Qt::Key_B);
+        WaitGate::RunAfterWaits([&] { log << "command"; });
+        Key(Qt::Key_C);
     });
     WaitGate::DropHeldKeys();
     Replay();
-    EXPECT_TRUE(log.contains("picture:press") && log.contains("picture:release")) << Joined(log);
-    EXPECT_TRUE(log.filter("key").isEmpty()) << Joined(log);
+    // The picture button's enter (the pointer rests on it since the click) is left out.
+    EXPECT_EQ(Joined(Only(log, {"key", "press", "release", "command"})), "picture:press picture:release command");
     EXPECT_EQ(field->text(), QString());
 }
 
