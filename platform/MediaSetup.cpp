@@ -177,6 +177,8 @@ struct GStreamerLibrary {
     void* (*lookupFeature)(void*, const char*) = nullptr;
     void* (*loadFeature)(void*) = nullptr;
     void (*unref)(void*) = nullptr;
+    gboolean (*isInitialized)() = nullptr;
+    void (*setRank)(void*, unsigned) = nullptr;
 
     bool Open()
     {
@@ -189,7 +191,9 @@ struct GStreamerLibrary {
         lookupFeature = reinterpret_cast<decltype(lookupFeature)>(dlsym(library, "gst_registry_lookup_feature"));
         loadFeature = reinterpret_cast<decltype(loadFeature)>(dlsym(library, "gst_plugin_feature_load"));
         unref = reinterpret_cast<decltype(unref)>(dlsym(library, "gst_object_unref"));
-        return initCheck && registryGet && lookupFeature && loadFeature && unref;
+        isInitialized = reinterpret_cast<decltype(isInitialized)>(dlsym(library, "gst_is_initialized"));
+        setRank = reinterpret_cast<decltype(setRank)>(dlsym(library, "gst_plugin_feature_set_rank"));
+        return initCheck && registryGet && lookupFeature && loadFeature && unref && isInitialized && setRank;
     }
 };
 
@@ -310,6 +314,18 @@ void WarmUpEnded()
 }
 
 } // namespace
+
+void KeepMediaDevicesOffSoundServer()
+{
+    GStreamerLibrary gst;
+    if (!gst.Open() || !gst.isInitialized())
+        return;
+    void* provider = gst.lookupFeature(gst.registryGet(), "pulsedeviceprovider");
+    if (!provider)
+        return;
+    gst.setRank(provider, 0); // GST_RANK_NONE: the monitor asks for marginal and up
+    gst.unref(provider);
+}
 
 void StartMediaWarmUp()
 {

@@ -45,6 +45,17 @@ int HoldsLeftByTheirLimitForTests();
 // ends, under its feet. Without HookGStreamer there is nothing to wait for.
 bool WaitUntilStreamingThreadsSettle(int quietMs, int maxMs);
 
+// Leaves the sound server out of Qt Multimedia's device lists: PulseAudio's
+// device provider is ranked below what GStreamer's device monitor takes.
+// Qt makes its lists once, with the first player, on the main thread, and
+// listing the devices of a server that takes the connection and never
+// answers waits half a minute a step there (a minute and a half in all,
+// the window frozen). Called before a player is made while the game's own
+// output has found no server that answers (SoundEngine::
+// IsServerOutputMissing); lists made before it keep what they had. Does
+// nothing before GStreamer has started.
+void KeepMediaDevicesOffSoundServer();
+
 // ---- The media framework's warm-up -------------------------------------------
 //
 // GStreamer's start reads its registry of the system's plug-ins, or, on an

@@ -2,6 +2,7 @@
 
 #include "platform/MediaSetup.h"
 #include "platform/Quit.h"
+#include "platform/SoundEngine.h"
 
 #include <QAudioOutput>
 #include <QFile>
@@ -346,13 +347,22 @@ void MoviePlayer::StartPlayer()
         // Loaded (or given up on): it can go at once.
         delete aside_;
     }
+    // While the game's sounds find no sound server that answers, the movie
+    // plays silently too, and Qt's device lists (made with the first
+    // player) leave that server out: a server that never answers would
+    // hold the main thread for half a minute at each of their steps and at
+    // its sound output's start.
+    const bool serverMissing = SoundEngine::Instance().IsServerOutputMissing();
+    if (serverMissing)
+        KeepMediaDevicesOffSoundServer();
     player_ = new QMediaPlayer(this);
     HookGStreamer();
-    auto* output = new QAudioOutput(player_);
-    output->setVolume(volume_ / 100.0f);
+    const bool sound = movie_->HasSound() && !serverMissing;
+    auto* output = sound ? new QAudioOutput(player_) : nullptr;
+    if (output)
+        output->setVolume(volume_ / 100.0f);
     player_->setVideoSink(new QVideoSink(player_));
     ConnectPlayer();
-    const bool sound = movie_->HasSound();
     QMediaPlayer* player = player_;
     // Direct: setSource emits LoadingMedia before it starts the pipeline.
     const QMetaObject::Connection attach = connect(

@@ -861,6 +861,11 @@ bool SoundEngine::IsOutputMissing() const
     return mixer_->open && missing_;
 }
 
+bool SoundEngine::IsServerOutputMissing() const
+{
+    return IsOutputMissing() && AsksServer();
+}
+
 void SoundEngine::SetOutputRequest(const OutputRequest& request)
 {
     request_.bufferFrames = std::clamp(request.bufferFrames, 64, 16384);

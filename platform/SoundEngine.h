@@ -141,6 +141,12 @@ public:
     // True while the sounds play silently because no output could be opened
     // or the one in use was lost; the engine then looks for one again.
     bool IsOutputMissing() const;
+    // True while the output is missing where SDL looks for a sound server:
+    // none is there, or it does not answer (hung, or stopped answering).
+    // Whatever else would use that server (the movie's sound) leaves it
+    // alone meanwhile: libpulse waits half a minute a step for one that
+    // does not answer.
+    bool IsServerOutputMissing() const;
 
     // What an output is asked for when it opens (the benchmark compares a few).
     struct OutputRequest {

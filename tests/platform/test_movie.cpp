@@ -4,6 +4,7 @@
 #include "platform/MediaSetup.h"
 #include "platform/Movie.h"
 #include "platform/Quit.h"
+#include "platform/SoundEngine.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -30,6 +31,9 @@
 #include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -722,6 +726,59 @@ TEST_F(MoviePlayerTest, AMovieWithoutSoundPlays)
     ASSERT_TRUE(WaitForPosition(500));
     EXPECT_TRUE(player_.IsPlaying());
     player_.Stop();
+}
+
+// A sound server that takes the connection and never answers (hung, or
+// PipeWire without its session manager): the game's sounds play on the
+// silent output, and the movie plays without sound and never asks that
+// server. Qt's device lists and the movie's sound output would each wait
+// half a minute a step for it on the main thread. The server is a socket
+// that listens and never accepts: a connection to it waits in its queue.
+TEST_F(MoviePlayerTest, WhileTheSoundServerDoesNotAnswerTheMoviePlaysWithoutAskingIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.filePath("native"));
+    const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listening, 16), 0);
+    testsupport::EnvGuard driver{"SDL_AUDIODRIVER"};
+    testsupport::EnvGuard server{"PULSE_SERVER"};
+    testsupport::EnvGuard cookie{"PULSE_COOKIE"};
+    qputenv("SDL_AUDIODRIVER", "pulseaudio");
+    qputenv("PULSE_SERVER", "unix:" + path);
+    qputenv("PULSE_COOKIE", QFile::encodeName(dir.filePath("cookie")));
+
+    // The game's output asks the server, which never answers (the question
+    // is the test's, so that it makes no connection of its own).
+    SoundEngine& engine = SoundEngine::Instance();
+    engine.SetServerProbeForTests([](const std::atomic<bool>& cancelled) {
+        while (!cancelled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return false;
+    });
+    engine.WarmUpNow();
+    ASSERT_TRUE(engine.IsServerOutputMissing());
+
+    player_.SetMovie(movie_);
+    player_.SetVolume(35);
+    player_.Play();
+    const bool played = WaitForPosition(1000);
+    player_.Stop();
+    const int connection = accept(listening, nullptr, nullptr);
+    engine.Shutdown();
+    engine.SetServerProbeForTests({});
+    if (connection >= 0)
+        close(connection);
+    close(listening);
+
+    EXPECT_TRUE(played);
+    EXPECT_LT(connection, 0) << "the movie asked the sound server";
 }
 
 TEST_F(MoviePlayerTest, AnotherMovieStopsTheOneThatPlaysButTheSameFilePlaysOn)
