@@ -165,7 +165,10 @@ void WChoseDifficulty::ShowModal()
 
 bool WChoseDifficulty::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
+    // The window system's activation comes when it comes: one that arrives
+    // once Ok or Cancel has hidden the window (a busy machine) must not undo
+    // the answer.
+    if ((event->type() == QEvent::WindowActivate && isVisible()) || event->type() == QEvent::Show)
         Event_Activate();
     return QDialog::event(event);
 }
