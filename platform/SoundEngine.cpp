@@ -320,8 +320,8 @@ private:
                     break;
                 }
                 if (state == PA_CONTEXT_READY && !stream) {
-                    const pa_sample_spec spec = {PA_SAMPLE_S16NE, kFrequency, 1};
-                    stream = pa->stream_new(context, "Tapelounet", &spec, nullptr);
+                    const pa_sample_spec format = {PA_SAMPLE_S16NE, kFrequency, 1};
+                    stream = pa->stream_new(context, "Tapelounet", &format, nullptr);
                     if (!stream || pa->stream_connect_playback(stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
                         break;
                 }

@@ -31,9 +31,6 @@
 #include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -732,27 +729,11 @@ TEST_F(MoviePlayerTest, AMovieWithoutSoundPlays)
 // PipeWire without its session manager): the game's sounds play on the
 // silent output, and the movie plays without sound and never asks that
 // server. Qt's device lists and the movie's sound output would each wait
-// half a minute a step for it on the main thread. The server is a socket
-// that listens and never accepts: a connection to it waits in its queue.
+// half a minute a step for it on the main thread.
 TEST_F(MoviePlayerTest, WhileTheSoundServerDoesNotAnswerTheMoviePlaysWithoutAskingIt)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QByteArray path = QFile::encodeName(dir.filePath("native"));
-    const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ASSERT_GE(listening, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(listening, 16), 0);
-    testsupport::EnvGuard driver{"SDL_AUDIODRIVER"};
-    testsupport::EnvGuard server{"PULSE_SERVER"};
-    testsupport::EnvGuard cookie{"PULSE_COOKIE"};
-    qputenv("SDL_AUDIODRIVER", "pulseaudio");
-    qputenv("PULSE_SERVER", "unix:" + path);
-    qputenv("PULSE_COOKIE", QFile::encodeName(dir.filePath("cookie")));
+    testsupport::HungSoundServer server;
+    ASSERT_TRUE(server.IsListening());
 
     // The game's output asks the server, which never answers (the question
     // is the test's, so that it makes no connection of its own).
@@ -770,15 +751,12 @@ TEST_F(MoviePlayerTest, WhileTheSoundServerDoesNotAnswerTheMoviePlaysWithoutAski
     player_.Play();
     const bool played = WaitForPosition(1000);
     player_.Stop();
-    const int connection = accept(listening, nullptr, nullptr);
+    const bool asked = server.WasAsked();
     engine.Shutdown();
     engine.SetServerProbeForTests({});
-    if (connection >= 0)
-        close(connection);
-    close(listening);
 
     EXPECT_TRUE(played);
-    EXPECT_LT(connection, 0) << "the movie asked the sound server";
+    EXPECT_FALSE(asked) << "the movie asked the sound server";
 }
 
 TEST_F(MoviePlayerTest, AnotherMovieStopsTheOneThatPlaysButTheSameFilePlaysOn)

@@ -17,10 +17,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -855,40 +851,21 @@ TEST_F(SoundOutputLossTest, AnOutputFoundAfterTheStartIsOpenedBetweenSoundsAndTh
     music->Stop();
 }
 
-// A sound server that takes the connection and never answers (a hung one,
-// or PipeWire without its session manager): a socket that listens and never
-// accepts, given to libpulse as the server. SDL is set to use PulseAudio.
+// A sound server that takes the connection and never answers, SDL set to
+// use PulseAudio.
 class HungServerTest : public SoundTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        const QByteArray path = QFile::encodeName(dir.filePath("native"));
-        listening = socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(listening, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-        ASSERT_EQ(listen(listening, 16), 0);
-        qputenv("SDL_AUDIODRIVER", "pulseaudio");
-        qputenv("PULSE_SERVER", "unix:" + path);
-        qputenv("PULSE_COOKIE", QFile::encodeName(dir.filePath("cookie"))); // none written elsewhere
+        ASSERT_TRUE(server.IsListening());
         SoundTest::SetUp();
     }
     void TearDown() override
     {
         SoundTest::TearDown(); // ends the question before the environment is restored
-        if (listening >= 0)
-            close(listening);
     }
 
-    QTemporaryDir dir;
-    int listening = -1;
-    testsupport::EnvGuard driver{"SDL_AUDIODRIVER"};
-    testsupport::EnvGuard server{"PULSE_SERVER"};
-    testsupport::EnvGuard cookie{"PULSE_COOKIE"};
+    testsupport::HungSoundServer server;
 };
 
 TEST_F(HungServerTest, TheGameRunsOnTheSilentOutputAndTheMainThreadAnswersWhileTheServerIsAsked)

@@ -8,13 +8,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace testsupport {
 
@@ -73,6 +79,41 @@ EnvGuard::~EnvGuard()
         qputenv(name_, value_);
     else
         qunsetenv(name_);
+}
+
+HungSoundServer::HungSoundServer()
+    : dir_(std::make_unique<QTemporaryDir>())
+{
+    const QByteArray path = QFile::encodeName(dir_->filePath("native"));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (!dir_->isValid() || size_t(path.size()) >= sizeof(address.sun_path))
+        return;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    listening_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listening_ >= 0
+        && (bind(listening_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
+            || listen(listening_, 16) != 0)) {
+        close(listening_);
+        listening_ = -1;
+    }
+    qputenv("SDL_AUDIODRIVER", "pulseaudio");
+    qputenv("PULSE_SERVER", "unix:" + path);
+    qputenv("PULSE_COOKIE", QFile::encodeName(dir_->filePath("cookie"))); // none written elsewhere
+}
+
+HungSoundServer::~HungSoundServer()
+{
+    if (listening_ >= 0)
+        close(listening_);
+}
+
+bool HungSoundServer::WasAsked()
+{
+    const int connection = listening_ >= 0 ? accept(listening_, nullptr, nullptr) : -1;
+    if (connection >= 0)
+        close(connection);
+    return connection >= 0;
 }
 
 std::function<bool(const RuntimeException&)>& UnhandledExceptionHandler()

@@ -2,10 +2,12 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class RuntimeException;
 class QWidget;
+class QTemporaryDir;
 
 namespace testsupport {
 
@@ -45,6 +47,29 @@ private:
     const char* name_;
     bool had_;
     QByteArray value_;
+};
+
+// A sound server that takes the connection and never answers (a hung one,
+// or PipeWire without its session manager): a socket that listens and never
+// accepts, given to libpulse as the server, with a cookie of its own, and
+// SDL set to use PulseAudio. A connection to it waits in its queue. The
+// environment is restored and the socket closed when it goes.
+class HungSoundServer {
+public:
+    HungSoundServer();
+    ~HungSoundServer();
+    HungSoundServer(const HungSoundServer&) = delete;
+    HungSoundServer& operator=(const HungSoundServer&) = delete;
+    bool IsListening() const { return listening_ >= 0; }
+    // Whether anyone has connected to it (taken from its queue).
+    bool WasAsked();
+
+private:
+    EnvGuard driver_{"SDL_AUDIODRIVER"};
+    EnvGuard server_{"PULSE_SERVER"};
+    EnvGuard cookie_{"PULSE_COOKIE"};
+    std::unique_ptr<QTemporaryDir> dir_;
+    int listening_ = -1;
 };
 
 // Where a failure that no event handler caught goes (the program hands it to
