@@ -6,12 +6,43 @@
 
 namespace {
 
+// The characters a reader does not see but that change what a text is or
+// how it is laid out (Unicode's format characters: zero-width spaces and
+// joiners, the word joiner, the byte order mark, the bidirectional marks,
+// embeddings, overrides and isolates, the tag characters).
+bool IsInvisibleFormat(char32_t c)
+{
+    return QChar::category(c) == QChar::Other_Format;
+}
+
+// A text of the feed as the program keeps it: without invisible format
+// characters, trimmed. A version made of them alone is no version: it must
+// not come out as "()" in a question, or be compared as a number.
+QString FeedText(QStringView text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const char32_t c : text.toUcs4())
+        if (!IsInvisibleFormat(c))
+            kept += QString::fromUcs4(&c, 1);
+    return kept.trimmed();
+}
+
 QString Attribute(const QXmlStreamAttributes& attributes, QStringView localName)
 {
     for (const QXmlStreamAttribute& attribute : attributes)
         if (attribute.name() == localName)
-            return attribute.value().toString().trimmed();
+            return FeedText(attribute.value());
     return QString();
+}
+
+// Whether an attribute of that name holds anything but blanks, visible or not.
+bool AttributeGiven(const QXmlStreamAttributes& attributes, QStringView localName)
+{
+    for (const QXmlStreamAttribute& attribute : attributes)
+        if (attribute.name() == localName)
+            return !attribute.value().trimmed().isEmpty();
+    return false;
 }
 
 // Walks the feed one token at a time and refuses it as soon as an element
@@ -58,8 +89,10 @@ public:
     }
 
     // The text of the current element and of every element inside it, in
-    // document order; the reader ends on the element's end.
-    QString ElementText()
+    // document order, without invisible format characters and trimmed; the
+    // reader ends on the element's end. given tells whether the element held
+    // anything but blanks before the invisible characters were taken out.
+    QString ElementText(bool* given = nullptr)
     {
         QString text;
         for (int open = 1; open > 0 && Next();) {
@@ -70,7 +103,9 @@ public:
             else if (reader_.isEndElement())
                 --open;
         }
-        return text.trimmed();
+        if (given)
+            *given = !text.trimmed().isEmpty();
+        return FeedText(text);
     }
 
     // Passes over the current element and everything inside it.
@@ -90,12 +125,14 @@ private:
 };
 
 // An item's fields; the reader stands on the item's start element and ends
-// on its end element.
-AppcastItem ReadItem(FeedReader& feed)
+// on its end element. versionGiven tells whether the item gave a version
+// text, in either field, even one that nothing visible was left of.
+AppcastItem ReadItem(FeedReader& feed, bool* versionGiven)
 {
     QXmlStreamReader& reader = feed.Reader();
     AppcastItem item;
     QString edSignature;
+    *versionGiven = false;
     while (feed.NextChildElement()) {
         const QStringView name = reader.name();
         if (name == u"title") {
@@ -103,15 +140,21 @@ AppcastItem ReadItem(FeedReader& feed)
         } else if (name == u"link") {
             item.Link = feed.ElementText();
         } else if (name == u"version") {
-            item.Version = feed.ElementText();
+            bool given = false;
+            item.Version = feed.ElementText(&given);
+            *versionGiven = *versionGiven || given;
         } else if (name == u"shortVersionString") {
-            item.ShortVersionString = feed.ElementText();
+            bool given = false;
+            item.ShortVersionString = feed.ElementText(&given);
+            *versionGiven = *versionGiven || given;
         } else if (name == u"releaseNotesLink") {
             item.ReleaseNotesLink = feed.ElementText();
         } else if (name == u"enclosure") {
             const QXmlStreamAttributes attributes = reader.attributes();
             item.EnclosureURL = Attribute(attributes, u"url");
             item.EnclosureLength = Attribute(attributes, u"length").toLongLong();
+            *versionGiven = *versionGiven || AttributeGiven(attributes, u"version")
+                || AttributeGiven(attributes, u"shortVersionString");
             if (const QString version = Attribute(attributes, u"version"); !version.isEmpty())
                 item.Version = version;
             if (const QString shortVersion = Attribute(attributes, u"shortVersionString"); !shortVersion.isEmpty())
@@ -163,8 +206,14 @@ std::optional<Appcast> ReadAppcast(const QByteArray& xml, QString* error)
         }
         channelFound = true;
         while (feed.NextChildElement()) {
-            if (reader.name() == u"item")
-                appcast.Items.append(ReadItem(feed));
+            if (reader.name() == u"item") {
+                bool versionGiven = false;
+                appcast.Items.append(ReadItem(feed, &versionGiven));
+                // An item that names a version and yet has none to compare
+                // is a damaged feed, not one that offers nothing.
+                if (versionGiven && appcast.Items.last().ComparedVersion().isEmpty())
+                    reader.raiseError(QStringLiteral("An item's version is made of invisible characters only"));
+            }
             else if (reader.name() == u"title")
                 appcast.Title = feed.ElementText();
             else if (reader.name() == u"link")
@@ -203,25 +252,13 @@ std::optional<AppcastItem> FindUpdate(const Appcast& appcast, const QString& run
     return std::nullopt;
 }
 
-namespace {
-
-// The characters that change the direction of the text around them.
-bool IsBidiControl(char32_t c)
-{
-    return c == 0x061C /* Arabic letter mark */ || c == 0x200E || c == 0x200F /* LRM, RLM */
-        || (c >= 0x202A && c <= 0x202E) /* embeddings, overrides, PDF */
-        || (c >= 0x2066 && c <= 0x2069) /* isolates */;
-}
-
-} // namespace
-
 QString OneLineFeedText(const QString& text, qsizetype maxLength)
 {
     QString line;
     bool blankPending = false;
     bool cut = false;
     for (const char32_t c : text.toUcs4()) {
-        if (IsBidiControl(c))
+        if (IsInvisibleFormat(c))
             continue;
         if (QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control) {
             blankPending = !line.isEmpty();

@@ -61,9 +61,12 @@ constexpr int kMaxFeedDepth = 32;
 
 // Reads a feed. Nothing, with a short reason in error, when the text is not
 // well-formed XML, nests an element deeper than kMaxFeedDepth, or its root
-// element is not an RSS document with a channel. A channel without items is
-// a feed that offers nothing. A field's text is that of the element and of
-// the elements inside it, trimmed.
+// element is not an RSS document with a channel, or an item gives a version
+// of which nothing is left once its invisible characters are taken out. A
+// channel without items is a feed that offers nothing. A field's text is that
+// of the element (or attribute) and of the elements inside it, without
+// invisible format characters (zero-width spaces and joiners, bidirectional
+// controls...), trimmed.
 std::optional<Appcast> ReadAppcast(const QByteArray& xml, QString* error = nullptr);
 
 // The item of the highest version (the first of equals); nothing when no item
@@ -82,8 +85,9 @@ constexpr qsizetype kShownLineLength = 200;
 
 // A text from the network as a window shows it: one line (line breaks, tabs
 // and other control characters become blanks, and a run of blanks one
-// blank, none at either end), without the characters that reorder the text
-// around them (bidirectional embeddings, overrides, isolates and marks), and
+// blank, none at either end), without invisible format characters (those
+// that reorder the text around them, bidirectional embeddings, overrides,
+// isolates and marks, and the zero-width spaces and joiners), and
 // at most maxLength characters, "…" marking where it was cut. Whatever the feed
 // says, it cannot write lines of its own into the program's boxes, turn the
 // program's words around, or push a box's buttons off the screen.

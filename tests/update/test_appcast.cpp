@@ -72,6 +72,43 @@ TEST(Appcast, VersionsAsElementsAndTheOtherSignature)
     EXPECT_EQ(feed->Items[1].DisplayVersionString(), QStringLiteral("2.5"));
 }
 
+// Zero-width spaces and joiners, the word joiner, the byte order mark and
+// the other invisible format characters are no part of a feed's texts; a
+// version made of nothing else is a damaged feed, in an element or in an
+// attribute, while an item that gives no version at all stays one that
+// offers nothing.
+TEST(Appcast, InvisibleCharactersAreNoPartOfAFeedsTexts)
+{
+    const std::optional<Appcast> feed = ReadAppcast(Feed(
+        "<item><title>Tape&#x200B;lou&#x2060;net&#xFEFF; 2.1</title>"
+        "<link>https://www.brindaloue.example/&#x200D;Tapelounet/</link>"
+        "<enclosure url=\"https://x.example/t.tar.gz\" sparkle:version=\"2.&#x200C;1.0&#xE0041;\""
+        " sparkle:shortVersionString=\"&#x200B;&#x200C;&#x200D;&#x2060;\"/></item>"
+        "<item><title>No version at all</title></item>"));
+    ASSERT_TRUE(feed);
+    ASSERT_EQ(feed->Items.size(), 2);
+    EXPECT_EQ(feed->Items[0].Title, QStringLiteral("Tapelounet 2.1"));
+    EXPECT_EQ(feed->Items[0].Link, QStringLiteral("https://www.brindaloue.example/Tapelounet/"));
+    EXPECT_EQ(feed->Items[0].Version, QStringLiteral("2.1.0"));
+    // The short version had nothing visible: the version is shown instead.
+    EXPECT_EQ(feed->Items[0].DisplayVersionString(), QStringLiteral("2.1.0"));
+
+    const struct {
+        const char* name;
+        QByteArray item;
+    } damaged[] = {
+        {"attributes", "<item><enclosure url=\"https://x.example/t.tar.gz\""
+                       " sparkle:version=\"&#x200B;&#x2060;\" sparkle:shortVersionString=\"&#x200D;\"/></item>"},
+        {"elements", "<item><sparkle:version>&#x200B;&#x200C;&#x200D;&#x2060;</sparkle:version></item>"},
+        {"short version only", "<item><sparkle:shortVersionString> &#xFEFF; </sparkle:shortVersionString></item>"},
+    };
+    for (const auto& c : damaged) {
+        QString error;
+        EXPECT_FALSE(ReadAppcast(Feed(c.item), &error)) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+}
+
 TEST(Appcast, WhatIsNotAFeed)
 {
     const struct {
@@ -237,6 +274,11 @@ TEST(Appcast, AFeedsTextIsShownOnOneShortLine)
         {QStringLiteral("\u202eALERT\u202c \u202bx\u202a \u2066y\u2067z\u2068\u2069 \u200e\u200f\u061c"), 40,
          QStringLiteral("ALERT x yz")},
         {QStringLiteral("\u05d2\u05e8\u05e1\u05d4 2"), 40, QStringLiteral("\u05d2\u05e8\u05e1\u05d4 2")},
+        // Zero-width spaces and joiners, the word joiner, the byte order
+        // mark and the tag characters go too.
+        {QStringLiteral("2\u200b.\u200c1\u200d\u2060\ufeff") + QString::fromUcs4(U"\U000E0041"), 40,
+         QStringLiteral("2.1")},
+        {QStringLiteral("\u200b\u200c\u200d\u2060"), 40, QString()},
         {words, 40, QStringLiteral("mot ").repeated(10).trimmed() + QStringLiteral("…")},
         {QStringLiteral("x").repeated(41), 40, QStringLiteral("x").repeated(40) + QStringLiteral("…")},
         {QStringLiteral("x").repeated(40), 40, QStringLiteral("x").repeated(40)},

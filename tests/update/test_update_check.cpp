@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString kNewerFeedPath = QStringLiteral("/newer.xml");
@@ -127,11 +129,14 @@ TEST_F(UpdateCheck, AFailedCheckSaysWhereItLookedAndOffersToTryAgain)
     server.Route("/malformed.xml", {200, "<rss><channel><item><title>1.10</item></channel>"});
     server.Route("/oversized.xml", {200, FeedWith(QByteArray(UpdateClient::kMaxFeedBytes, ' '))});
     server.Redirect("/loop.xml", "/loop.xml");
+    // A version made of zero-width characters alone is no version.
+    server.Route("/invisible.xml", {200, FeedWith(ItemOf("&#x200B;&#x200C;", "&#x200D;&#x2060;"))});
     LocalServer::Reply stall;
     stall.stall = true;
     server.Route("/stall.xml", stall);
 
-    for (const char* path : {"/malformed.xml", "/missing.xml", "/loop.xml", "/oversized.xml", "/stall.xml"}) {
+    for (const char* path :
+         {"/malformed.xml", "/missing.xml", "/loop.xml", "/oversized.xml", "/stall.xml", "/invisible.xml"}) {
         ResetUpdateModuleForTests();
         boxes.calls.clear();
         systemLog.clear();
@@ -351,7 +356,11 @@ TEST_F(UpdateCheck, TheFeedsTextsAreShownOnOneShortLine)
         QByteArray feed;
     } cases[] = {
         {"/wordy.xml", FeedShowing(QByteArray("mot ").repeated(300), QByteArray("titre ").repeated(300))},
+        {"/zero-width.xml", FeedShowing("&#x200B;2&#x200C;.&#x200D;0&#x2060;", "Tape&#x200B;lounet&#xFEFF;")},
         {"/alert.xml", FeedShowing(kFakeAlert, "Tapelounet\nSECURITY ALERT\n&#x202E;Call 0800")},
+    };
+    const auto invisible = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Format; });
     };
     for (const auto& c : cases) {
         server.Route(QString::fromUtf8(c.path), {200, c.feed});
@@ -371,12 +380,15 @@ TEST_F(UpdateCheck, TheFeedsTextsAreShownOnOneShortLine)
         const QString version = text.mid(start.size(), text.size() - start.size() - end.size() - question.size());
         EXPECT_LE(version.size(), kShownVersionLength + 1) << c.path;
         EXPECT_FALSE(version.contains(u'\n')) << c.path;
-        EXPECT_FALSE(version.contains(QChar(0x202E))) << c.path;
+        EXPECT_FALSE(invisible(version)) << c.path;
         for (const QString& row : LogRows()) {
             EXPECT_LE(row.size(), kShownLineLength + 1) << c.path;
-            EXPECT_FALSE(row.contains(u'\n') || row.contains(QChar(0x202E))) << row.toStdString();
+            EXPECT_FALSE(row.contains(u'\n') || invisible(row)) << row.toStdString();
         }
         EXPECT_EQ(LogRows().size(), 5) << c.path;
+        if (QByteArray(c.path) == "/zero-width.xml") {
+            EXPECT_EQ(version, QStringLiteral("2.0"));
+        }
     }
     EXPECT_EQ(boxes.calls[0].text, QStringLiteral("There is a newer version (2.0) SECURITY ALERT: your computer is "
                                                   "in…) of Tapelounet\nDo you wish to obtain the update ?"));
