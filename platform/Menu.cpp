@@ -36,7 +36,10 @@ std::function<void()>& QuitCommand()
 }
 
 // The quit item's shortcut works in every window of the program, also while
-// a modal window (whose loop keeps the menu bar's shortcuts away) is open.
+// a modal window (whose loop keeps the menu bar's shortcuts away) or an open
+// menu (which takes every key to itself) is there: the "File" menu shows
+// "Quit Ctrl+Q", and the keys do what it says. The open menus close first,
+// as Escape would close them.
 class QuitShortcut : public QObject {
 public:
     static void Watch(MenuItem* item, const QKeySequence& keys, const std::shared_ptr<bool>& alive)
@@ -58,12 +61,16 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() != QEvent::KeyPress || keys_.isEmpty() || alive_.expired()
-            || !QApplication::activeModalWidget())
+            || (!QApplication::activeModalWidget() && !QApplication::activePopupWidget()))
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         if (QKeySequence(key->keyCombination()) != keys_)
             return false;
         event->accept();
+        while (QWidget* popup = QApplication::activePopupWidget()) {
+            if (!popup->close())
+                break;
+        }
         item_->Choose();
         return true;
     }

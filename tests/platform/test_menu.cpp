@@ -1,5 +1,7 @@
 #include "platform/Menu.h"
 
+#include "support/TestSupport.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -305,4 +307,36 @@ TEST_F(MenuTest, TheQuitShortcutWorksWhileAModalWindowIsOpen)
     dialog.exec();
     EXPECT_EQ(quitsInDialog, 1);
     EXPECT_EQ(quits, 1);
+}
+
+// With the "File" menu open, the menu takes every key: Ctrl+Q, which it
+// shows beside "Quit", did nothing until Escape had closed it.
+TEST_F(MenuTest, TheQuitShortcutWorksWhileAMenuIsOpen)
+{
+    int quits = 0;
+    SetQuitCommand([&quits] { ++quits; });
+    MenuBar bar;
+    QMainWindow window;
+    bar.AttachTo(window.menuBar());
+    bar.Append(Item("FileMenu", "&File"));
+    auto quit = Item("FileQuit", "Quit", MenuItem::Kind::Quit);
+    quit->SetKeyboardShortcut("Cmd+Q");
+    bar.Item(0)->Append(quit);
+    bar.Item(0)->Append(Item("FileOther", "Other"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QMenu* file = bar.Item(0)->QtAction()->menu();
+    ASSERT_TRUE(file);
+    file->popup(window.mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activePopupWidget() == file; }));
+    // Another key is the menu's own.
+    QTest::keyClick(file, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(file->isVisible());
+
+    QTest::keyClick(file, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(file->isVisible());
+    EXPECT_FALSE(QApplication::activePopupWidget());
 }
