@@ -3,6 +3,8 @@
 #   bash setup.sh play   install what the game needs, build the game, start it
 #   bash setup.sh test   install what is missing, build everything, run every test headless,
 #                        then once more in a build with the sanitizers
+# Run it as yourself: it asks sudo, once, only to install the packages that are
+# missing, and builds and starts the game as you. As root it installs directly.
 set -euo pipefail
 
 mode=${1:-play}
@@ -42,20 +44,55 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  # The package names go to apt-get as arguments of their own, never
+  # through a shell's reading of a command line.
+  install_missing='apt-get update -q && apt-get install -y -q "$@"'
   if [[ $(id -u) -eq 0 ]]; then
     echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q "${missing[@]}"
+    bash -c "$install_missing" install "${missing[@]}"
+  elif command -v sudo > /dev/null; then
+    # Everything else runs as the user: the build belongs to them, and the
+    # game keeps its settings in their home and plays through their sound
+    # server. Only the installation needs root, in one sudo call (one
+    # password prompt).
+    echo "Tapelounet needs these Debian packages, which are not installed yet:"
+    echo "  ${missing[*]}"
+    echo "Installing them with sudo: type your password when sudo asks for it."
+    if ! sudo env DEBIAN_FRONTEND=noninteractive bash -c "$install_missing" install "${missing[@]}"; then
+      echo "The packages could not be installed. Someone who may use sudo or root can run:" >&2
+      echo "  sudo apt-get install ${missing[*]}" >&2
+      echo "then run this command again." >&2
+      exit 1
+    fi
   else
-    echo "Some packages are missing. Install them with:"
-    echo "  sudo apt-get install ${missing[*]}"
+    echo "Tapelounet needs these Debian packages, which are not installed yet:" >&2
+    echo "  ${missing[*]}" >&2
+    echo "This machine has no sudo: as root, run  apt-get install ${missing[*]}" >&2
+    echo "then run this command again as yourself." >&2
     exit 1
   fi
 fi
 
+# A build folder left by an earlier run as another user (root, say) cannot
+# be written to: say so rather than stop halfway through the build.
+build_dirs=("$build")
+[[ "$mode" == test ]] && build_dirs+=("$sanitize_build")
+for dir in "${build_dirs[@]}"; do
+  if [[ -e "$dir" && ! -w "$dir" ]] || [[ -e "$dir/CMakeCache.txt" && ! -w "$dir/CMakeCache.txt" ]]; then
+    echo "The build folder $dir belongs to another user (an earlier run as root?)." >&2
+    echo "Remove it with  sudo rm -rf '$dir'  and run this command again as yourself." >&2
+    exit 1
+  fi
+done
+
 jobs=$(nproc 2>/dev/null || echo 2)
 if [[ "$mode" == play ]]; then
+  if [[ $(id -u) -eq 0 && -n "${SUDO_USER:-}" ]]; then
+    echo "Note: the game runs as root here, so its settings go to root's home, and on a desktop it"
+    echo "may be silent (root does not reach your sound server). Run  bash setup.sh play  as yourself:"
+    echo "it uses sudo only to install what is missing."
+  fi
   # The game alone: no tests, no benchmark. Nothing is built again when
   # nothing changed, so a second play starts at once.
   if [[ ! -f "$build/CMakeCache.txt" ]]; then
