@@ -10,7 +10,8 @@ Every sound in resources/ comes from one line of tools/manifest.d/sounds.tsv:
   encoded as mono MP3 by lame;
 - kind "effect": the recipe names one of the synthesised effects: "click" (a
   soft typing tick of at most 60 ms), "applause" (3-4 s of clapping, 16-bit WAV)
-  or "music" (a looping keyboard prelude in C major, mono MP3).
+  or "music" (a keyboard prelude in C major, mono MP3, that the game loops:
+  made and encoded so that it loops with no silence and no seam).
 
 Every file is brought to its own loudness before it is encoded, so that the
 voice is heard the same in every file and clearly over the music (EBU R128
@@ -125,7 +126,10 @@ APPLAUSE_RATE = 22050
 APPLAUSE_SECONDS = 3.6
 APPLAUSE_SEED = 20240611
 
-MUSIC_RATE = 22050
+# The music is made at the rate the game plays it, so that the encoder has
+# nothing to resample: a resampler starts and ends on silence, which would
+# soften both ends of the loop.
+MUSIC_RATE = 44100
 MUSIC_VBR_QUALITY = 6
 SIXTEENTH = 0.16             # seconds per sixteenth note: one bar lasts 2.56 s
 
@@ -151,8 +155,10 @@ PROGRESSION = [
     ("G3", "B3", "D4", "F4", "B4"),      # G7
 ]
 PATTERN = (0, 1, 2, 3, 4, 2, 3, 4) * 2
-MUSIC_FADE_OUT = 1.6         # the last notes fade into silence at the loop point
-MUSIC_LEAD_IN = 0.03         # silence before the first note
+# Samples of the loop's own other end that the encoder is given on either side
+# of it, and that the decoder is told to leave out (two MP3 frames: more than
+# the encoder's filters reach): see encode_loop.
+MUSIC_WRAP = 2 * 1152
 
 
 class ManifestError(Exception):
@@ -233,6 +239,84 @@ def lame(source, target, rate_khz, kbps=None, vbr_quality=None):
     rate = ["-b", str(kbps)] if vbr_quality is None else ["-V", str(vbr_quality)]
     run(["lame", "--silent", "--noreplaygain", "-q", "2", "-m", "m",
          *rate, "--resample", rate_khz, str(source), str(target)])
+
+
+def read_lame_tag(data):
+    """The offset of the LAME info frame's own part ("LAME3.100..." in the
+    first frame's Xing or Info header), or raise."""
+    for header in (b"Xing", b"Info"):
+        at = data.find(header, 0, 64)
+        if at >= 0:
+            break
+    else:
+        raise RuntimeError("the MP3 has no Xing or Info header")
+    flags = int.from_bytes(data[at + 4:at + 8], "big")
+    at += 8
+    for flag, size in ((1, 4), (2, 4), (4, 100), (8, 4)):  # frames, bytes, seek table, quality
+        if flags & flag:
+            at += size
+    if data[at:at + 4] != b"LAME":
+        raise RuntimeError("the MP3 has no LAME info frame")
+    return at
+
+
+def crc16(data):
+    """The CRC-16 (polynomial 0x8005, bits reflected) of the LAME info frame."""
+    crc = 0
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def skip_more(path, before, after):
+    """Tell the decoder of the MP3 at path to leave out `before` more samples
+    at its start and `after` more at its end, besides the encoder's delay and
+    padding: the two 12-bit counts of the LAME info frame that a gapless
+    decoder (libmpg123, ffmpeg) skips. The frame's CRC is made again."""
+    data = bytearray(Path(path).read_bytes())
+    lame_at = read_lame_tag(data)
+    counts = lame_at + 21
+    packed = int.from_bytes(data[counts:counts + 3], "big")
+    delay, padding = (packed >> 12) + before, (packed & 0xFFF) + after
+    if delay > 0xFFF or padding > 0xFFF:
+        raise RuntimeError(f"the MP3 cannot skip {delay} and {padding} samples")
+    data[counts:counts + 3] = ((delay << 12) | padding).to_bytes(3, "big")
+    crc_at = lame_at + 34
+    data[crc_at:crc_at + 2] = crc16(data[:crc_at]).to_bytes(2, "big")
+    Path(path).write_bytes(data)
+
+
+def encode_loop(source, target, vbr_quality):
+    """Encode a sound that is played over and over as mono MP3, so that it
+    decodes to exactly its samples and loops with no seam.
+
+    An encoder sees a sound come out of silence and go back into it, and the
+    sudden start and end ring through its filters: decoded, the first and
+    last milliseconds of a loop that does not start or end on silence carry
+    a burst of that ringing, heard as a tick at every loop. So the encoder is
+    given the loop with MUSIC_WRAP samples of its own end before it and of
+    its own start after it, as it sounds when played over and over, and the
+    file tells the decoder to leave those out with the encoder's delay and
+    padding: the file decodes to the loop alone, its ends as clean as its
+    middle."""
+    with wave.open(str(source), "rb") as reader:
+        rate = reader.getframerate()
+    samples = read_samples(source)
+    if len(samples) < MUSIC_WRAP:
+        raise RuntimeError("the loop is shorter than what wraps around it")
+    wrapped = samples[-MUSIC_WRAP:] + samples + samples[:MUSIC_WRAP]
+    if sys.byteorder == "big":
+        wrapped.byteswap()
+    around = Path(target).with_name("wrapped.wav")
+    with wave.open(str(around), "wb") as writer:
+        writer.setnchannels(1)
+        writer.setsampwidth(2)
+        writer.setframerate(rate)
+        writer.writeframes(wrapped.tobytes())
+    lame(around, target, f"{rate / 1000:g}", vbr_quality=vbr_quality)
+    skip_more(target, MUSIC_WRAP, MUSIC_WRAP)
 
 
 class Loudness:
@@ -453,7 +537,14 @@ def frequency(note):
 
 def make_music(target, work):
     """The prelude, note by note: each note a plucked string softened by a
-    low-pass filter, mixed at its place in the bar."""
+    low-pass filter, mixed at its place in the bar.
+
+    The game plays it over and over, so it is made as a circle: the notes
+    still ringing at the end of the last bar, and the room's echo of them,
+    sound on over the first bar, as they would if the piece were played
+    again at once. The file starts on the first note and ends just before
+    it, with no silence and no fade at either end: the loop has no seam to
+    hear."""
     bar = SIXTEENTH * len(PATTERN)
     total = bar * len(PROGRESSION)
     length = int(round(total * MUSIC_RATE))
@@ -480,21 +571,21 @@ def make_music(target, work):
             velocity = (1.0 if step % 8 == 0 else 0.8) * (0.9 if voice >= 2 else 1.0)
             first = int(round((number * bar + step * SIXTEENTH) * MUSIC_RATE))
             scale = velocity / 32768.0
-            for i in range(min(len(samples), length - first)):
-                mix[first + i] += samples[i] * scale
+            # What rings past the last bar goes on over the first.
+            for i in range(len(samples)):
+                mix[(first + i) % length] += samples[i] * scale
     raw = work / "prelude.wav"
-    write_samples(raw, mix, MUSIC_RATE)
+    write_samples(raw, mix + mix, MUSIC_RATE)
     shaped = work / "shaped.wav"
-    # A little room, then a fade of the last notes and a moment of silence
-    # before the first one, so that both ends of the loop are silent and the
-    # seam does not click.
+    # A little room. Its echo takes the same circle: the reverb runs over the
+    # piece played twice, and the second time through is kept, whose start
+    # carries the echo of the end of the first.
     sox(str(raw), "-b", "16", str(shaped),
         "reverb", "30", "50", "60",
-        "fade", "t", "0.005", f"{total:.3f}", str(MUSIC_FADE_OUT),
-        "pad", str(MUSIC_LEAD_IN), "0",
+        "trim", f"{length}s", f"{length}s",
         "norm", "-3")
     master(shaped, MUSIC_LUFS,
-           lambda source, result: lame(source, result, "44.1", vbr_quality=MUSIC_VBR_QUALITY),
+           lambda source, result: encode_loop(source, result, MUSIC_VBR_QUALITY),
            target, work)
 
 
