@@ -172,6 +172,8 @@ void MW::_CreateControls0()
 
     MoviePlayer1 = Control<MoviePlayer>(area, "MoviePlayer1", {609, 165, 100, 100});
     MoviePlayer1->setVisible(false);
+    connect(MoviePlayer1, &MoviePlayer::FirstPicture, this, [this] { MoviePlayer1_FirstPicture(); });
+    connect(MoviePlayer1, &MoviePlayer::Ended, this, [this] { MoviePlayer1_Ended(); });
 
     CnvsSoundOnOff = Control<Canvas>(area, "CnvsSoundOnOff", {810, 14, 128, 128});
     CnvsSoundOnOff->setVisible(false);

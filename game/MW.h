@@ -69,6 +69,10 @@ public:
     bool CanvasPrefs_MouseDown(int x, int y);
     void CanvasPrefs_Paint(QPainter& g);
     bool CnvsSoundOnOff_MouseDown(int x, int y);
+    // The end-of-game movie's first picture: it takes the cartoon's place.
+    void MoviePlayer1_FirstPicture();
+    // The end-of-game movie has ended or failed.
+    void MoviePlayer1_Ended();
 
     // ---- the buttons during the game's waits (platform/WaitGate.h) --------
     bool PromptAsksForClickOn(const Sound& prompt, const QWidget* button) const override;

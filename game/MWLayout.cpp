@@ -102,8 +102,9 @@ void MW::DoResize()
                                                       at.moviePlayer->width(), at.moviePlayer->height()),
                                                 at.labelWelcome.left(), at.canvasRejoue, PlayArea()->size()));
     // The wrong-key picture of a game over is not left half under the movie
-    // (see EndGame).
-    if (MoviePlayer1->isVisible() && CanvasError->geometry().intersects(MoviePlayer1->geometry()))
+    // once the movie shows (see MoviePlayer1_FirstPicture).
+    if (MoviePlayer1->isVisible() && MoviePlayer1->HasPicture() &&
+        CanvasError->geometry().intersects(MoviePlayer1->geometry()))
         CanvasError->setVisible(false);
 
     // 11: once the game has started, its controls are shown.

@@ -330,22 +330,41 @@ void MW::EndGame()
     // The demonstration movie in the picture's place, centred between the
     // phrase's left edge and the window's right edge; on a narrow window
     // (800 x 600), where it would cover half of the play-again button, it is
-    // centred between the phrase's left edge and that button.
-    CanvasFirstimage->setVisible(false);
+    // centred between the phrase's left edge and that button. The picture
+    // gives way once the movie shows its first picture
+    // (MoviePlayer1_FirstPicture): a movie that cannot play (its file
+    // missing or damaged, or its playback failing before it has shown
+    // anything) leaves the picture in place rather than an empty hole above
+    // the end text.
     const int height = std::max(TFInput->y() - 20, 0);
     const int width =
         DemoMovieHeight > 0 ? std::max(int(height * (double(DemoMovieWidth) / DemoMovieHeight)), 0) : 0;
     const int left = int(LabelWelcome->x() + (PlayWidth() - LabelWelcome->x() - width) / 2.0);
     MoviePlayer1->setGeometry(PlaceEndMovie(QRect(left, 14, width, height), LabelWelcome->x(),
                                             CanvasRejoue->geometry(), PlayArea()->size()));
+    // Without a movie the player would show nothing: it stays hidden.
+    if (MoviePlayer1->Movie())
+        MoviePlayer1->setVisible(true);
+    MoviePlayer1->SetVolume(35);
+    MoviePlayer1->Play();
+}
+
+void MW::MoviePlayer1_FirstPicture()
+{
+    CanvasFirstimage->setVisible(false);
     // A wrong-key picture left from the game, where the window put it beside
     // the cartoon, goes with the cartoon rather than peep out from behind
     // the movie.
     if (CanvasError->geometry().intersects(MoviePlayer1->geometry()))
         CanvasError->setVisible(false);
-    MoviePlayer1->setVisible(true);
-    MoviePlayer1->SetVolume(35);
-    MoviePlayer1->Play();
+}
+
+void MW::MoviePlayer1_Ended()
+{
+    // A movie that ended without a picture (its playback failed before it
+    // showed one) has left the cartoon in place: its player goes again.
+    if (!MoviePlayer1->HasPicture())
+        MoviePlayer1->setVisible(false);
 }
 
 void MW::RestartGame()

@@ -388,6 +388,8 @@ void MoviePlayer::ConnectPlayer()
         frame_ = frame;
         if (isVisible())
             update();
+        if (frame_.isValid() && !std::exchange(pictured_, true))
+            emit FirstPicture();
     });
     connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         const InPlayerSignal guard(inPlayerSignal_);
@@ -465,6 +467,7 @@ void MoviePlayer::Play()
     // The pipeline of a play that has ended goes now if it is still there.
     ReleasePlayer();
     playing_ = true;
+    pictured_ = false;
     lastPosition_ = -1;
     stalledChecks_ = 0;
     resumes_ = 0;

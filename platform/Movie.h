@@ -84,6 +84,12 @@ public:
     // movie); the next ends it.
     bool IsPlaying() const { return playing_; }
     static constexpr int kMaxResumes = 5;
+    // True while the player has a picture of its movie to show: from the
+    // first picture of a play until Stop (the last picture of a movie that
+    // has ended stays). False before then, and for a play that ended without
+    // a picture (its movie failed to start, or failed before its first
+    // picture came).
+    bool HasPicture() const { return frame_.isValid() || !still_.isNull(); }
 
     // 0 to 100; values outside are clamped. Applies at once while playing.
     int Volume() const { return volume_; }
@@ -97,6 +103,9 @@ public:
     bool HasPipeline() const { return player_ != nullptr; }
 
 signals:
+    // The movie's first picture since Play has come: the player shows it
+    // from now on.
+    void FirstPicture();
     // The movie has played to its end, or its playback failed.
     void Ended();
 
@@ -139,6 +148,7 @@ private:
     QImage still_;      // its copy once the pipeline is gone
     int volume_ = 100;
     bool playing_ = false;
+    bool pictured_ = false; // a picture has come since Play
     qint64 lastPosition_ = -1;
     int stalledChecks_ = 0;
     int resumes_ = 0;      // since Play

@@ -161,13 +161,16 @@ TEST_F(GameTest, TheWrongKeyPictureIsSeenWholeOnEveryScreen)
 
 // The end of a game on each screen: the movie plays in the top band and the
 // play-again button shows whole beside it. A wrong-key picture left from
-// the game stays where the movie leaves it whole, or goes (800 x 600, where
-// it stood beside the cartoon).
+// the game stays where the movie leaves it whole, or goes once the movie
+// shows (800 x 600, where it stood beside the cartoon).
 TEST_F(GameTest, ThePlayAgainButtonIsSeenWholeDuringTheMovieOnEveryScreen)
 {
     MovieAllowed = true;
     DemoMovieWidth = 768;
     DemoMovieHeight = 576;
+    window->MoviePlayer1->SetMovie(
+        Movie::Open(QStringLiteral(TAPELOUNET_SOURCE_RESOURCES "/Farcelot as typewriter.mp4")));
+    ASSERT_NE(window->MoviePlayer1->Movie(), nullptr);
     struct Restore {
         ~Restore()
         {
@@ -188,6 +191,7 @@ TEST_F(GameTest, ThePlayAgainButtonIsSeenWholeDuringTheMovieOnEveryScreen)
         ASSERT_TRUE(window->CanvasError->isVisible());
         Press(window->Canvas1); // skipped: the end of the game
         ASSERT_FALSE(GameRunning);
+        ASSERT_TRUE(WaitUntil([&] { return window->MoviePlayer1->HasPicture(); })); // the movie shows
         ExpectSeenWhole(window, window->MoviePlayer1);
         ExpectSeenWhole(window, window->CanvasRejoue);
         EXPECT_EQ(window->CanvasError->isVisible(), screen.width > 800);
@@ -199,6 +203,7 @@ TEST_F(GameTest, ThePlayAgainButtonIsSeenWholeDuringTheMovieOnEveryScreen)
         ASSERT_TRUE(WaitUntil([&] { return window->PlayWidth() == screen.width - 40; }));
         ExpectSeenWhole(window, window->CanvasRejoue);
         EXPECT_FALSE(window->MoviePlayer1->geometry().intersects(window->CanvasRejoue->geometry()));
+        window->MoviePlayer1->Stop();
         window->MoviePlayer1->setVisible(false);
         window->CanvasRejoue->setVisible(false);
         window->CanvasError->setVisible(false);

@@ -11,12 +11,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QtEndian>
 
 #include <functional>
+#include <ostream>
 #include <set>
 
 namespace {
@@ -50,6 +54,26 @@ protected:
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
         QTest::keyClick(window->windowHandle(), key, modifiers);
+    }
+
+    // Whether the play area paints the cartoon where the picture area is
+    // (and so nothing covers it, nor leaves it out).
+    ::testing::AssertionResult CartoonPainted() const
+    {
+        Canvas* cartoon = window->CanvasFirstimage;
+        QImage expected(cartoon->size(), QImage::Format_RGB32);
+        expected.fill(window->PlayArea()->palette().color(QPalette::Window));
+        {
+            QPainter g(&expected);
+            g.drawPixmap(0, 0, cartoon->Backdrop());
+        }
+        const QImage painted =
+            window->PlayArea()->grab(cartoon->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+        if (cartoon->Backdrop().isNull())
+            return ::testing::AssertionFailure() << "the picture area has no picture";
+        if (painted != expected)
+            return ::testing::AssertionFailure() << "the picture area does not show its picture";
+        return ::testing::AssertionSuccess();
     }
 
     // The first sound asked for from position from of heard on whose file is
@@ -525,7 +549,11 @@ TEST_F(TurnTest, TheMovieAtTheEndOfAGameThenPlayingAgain)
     EXPECT_TRUE(movie->isVisible());
     EXPECT_TRUE(movie->IsPlaying());
     EXPECT_EQ(movie->Volume(), 35);
+    // The cartoon until the movie shows its first picture, then the movie.
+    EXPECT_EQ(window->CanvasFirstimage->isVisible(), !movie->HasPicture());
+    ASSERT_TRUE(WaitUntil([movie] { return movie->HasPicture(); }));
     EXPECT_FALSE(window->CanvasFirstimage->isVisible());
+    EXPECT_FALSE(CartoonPainted());
 
     testsupport::ModalAnswerer cancel([](QWidget* modal) {
         if (auto* w = qobject_cast<WChoseDifficulty*>(modal))
@@ -548,6 +576,99 @@ TEST_F(TurnTest, TheMovieAtTheEndOfAGameThenPlayingAgain)
     EXPECT_FALSE(music->looping);
     EXPECT_TRUE(GameRunning);
 }
+
+namespace {
+
+// The game's movie file damaged, as a copy or a download that stopped
+// early leaves it.
+struct DamagedMovie {
+    const char* name;
+    QByteArray (*spoil)(const QByteArray& movie);
+};
+
+void PrintTo(const DamagedMovie& damage, std::ostream* out)
+{
+    *out << damage.name;
+}
+
+// The movie's header (its file type and its description of the tracks)
+// without the media data: it opens as a movie, and fails as soon as it is
+// played.
+QByteArray HeaderAlone(const QByteArray& movie)
+{
+    QByteArray header;
+    for (qsizetype pos = 0; pos + 8 <= movie.size();) {
+        const quint32 size = qFromBigEndian<quint32>(movie.constData() + pos);
+        if (size < 8)
+            break;
+        const QByteArray type = movie.mid(pos + 4, 4);
+        if (type == "ftyp" || type == "moov")
+            header += movie.mid(pos, size);
+        pos += size;
+    }
+    return header;
+}
+
+const DamagedMovie kDamagedMovies[] = {
+    {"cut_to_3_kB", [](const QByteArray& movie) { return movie.left(3 * 1024); }}, // opens as no movie
+    {"header_alone", HeaderAlone},
+};
+
+} // namespace
+
+// The end of a game whose movie cannot play: the cartoon stays in place,
+// painted above the end text, and the movie player shows nothing; the
+// prompts come as ever, and playing again plays.
+class DamagedMovieTest : public TurnTest, public ::testing::WithParamInterface<DamagedMovie> {};
+
+TEST_P(DamagedMovieTest, TheCartoonStaysAtTheEndOfTheGame)
+{
+    testsupport::GameFolder withMovie(40, true);
+    const QString path = withMovie.Resources() + kDemoMovieFileName;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray spoilt = GetParam().spoil(file.readAll());
+        ASSERT_FALSE(spoilt.isEmpty());
+        file.resize(0);
+        file.write(spoilt);
+    }
+    resourcecatalogue::ResetForTests();
+    DemoMoviePlayerHook() = [this] { return window->MoviePlayer1; };
+    MovieAllowed = true;
+    SetLanguageTexts();
+    struct Restore {
+        ~Restore()
+        {
+            DemoMoviePlayerHook() = {};
+            MovieAllowed = false;
+        }
+    } restore;
+    MoviePlayer* movie = window->MoviePlayer1;
+
+    window->NbrPhrasesMax = 1;
+    ASSERT_NO_FATAL_FAILURE(StartWith(kLit));
+    played.clear();
+    Press(window->Canvas1); // the game's one phrase skipped: the end
+    ASSERT_FALSE(GameRunning);
+    EXPECT_EQ(played, (QStringList{"Sound_bravo.mp3", "Sound_toreplay.mp3", "Sound_pourqitter.mp3"}));
+    EXPECT_TRUE(window->CanvasFirstimage->isVisible());
+    EXPECT_TRUE(CartoonPainted());
+    // Once it has failed, if it played at all.
+    ASSERT_TRUE(WaitUntil([movie] { return !movie->IsPlaying(); }));
+    EXPECT_FALSE(movie->HasPicture());
+    EXPECT_FALSE(movie->isVisible());
+    EXPECT_TRUE(window->CanvasFirstimage->isVisible());
+    EXPECT_TRUE(CartoonPainted());
+    EXPECT_TRUE(window->CanvasRejoue->isVisible());
+
+    Press(window->CanvasRejoue);
+    EXPECT_TRUE(GameRunning);
+    EXPECT_TRUE(window->CanvasFirstimage->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Damaged, DamagedMovieTest, ::testing::ValuesIn(kDamagedMovies),
+                         [](const ::testing::TestParamInfo<DamagedMovie>& info) { return info.param.name; });
 
 // Moving onto the play-again button holds the game until its prompt has
 // ended.

@@ -246,6 +246,7 @@ protected:
 TEST_F(MoviePlayerTest, PlaysTheMovieToItsEndShowingItsPictures)
 {
     QSignalSpy ended(&player_, &MoviePlayer::Ended);
+    QSignalSpy firstPicture(&player_, &MoviePlayer::FirstPicture);
     player_.SetMovie(movie_);
     EXPECT_EQ(player_.Movie(), movie_);
     const QImage blank = player_.grab().toImage();
@@ -253,9 +254,12 @@ TEST_F(MoviePlayerTest, PlaysTheMovieToItsEndShowingItsPictures)
     player_.SetVolume(35);
     player_.Play();
     EXPECT_TRUE(player_.IsPlaying());
+    EXPECT_EQ(player_.HasPicture(), firstPicture.count() == 1);
 
     ASSERT_TRUE(WaitForPosition(2000));
     EXPECT_TRUE(player_.IsPlaying());
+    EXPECT_EQ(firstPicture.count(), 1); // once a play, not once a frame
+    EXPECT_TRUE(player_.HasPicture());
     // A frame is drawn, fitted to the control with its proportions: 400 x 300
     // is 4:3 like the movie, so the picture covers the whole control.
     const QImage shown = player_.grab().toImage();
@@ -274,16 +278,21 @@ TEST_F(MoviePlayerTest, PlaysTheMovieToItsEndShowingItsPictures)
     // with it: the movie holds about 30 MB while it plays, and keeps under
     // 8 MB (the plug-ins it loaded, the still picture) once it is over.
     EXPECT_NE(player_.grab().toImage(), blank);
+    EXPECT_TRUE(player_.HasPicture());
+    EXPECT_EQ(firstPicture.count(), 1);
     EXPECT_LT(HeapInUse() - heldBefore, 16L << 20);
 
-    // Played again after its end: from the start.
+    // Played again after its end: from the start, with a first picture of
+    // its own.
     QElapsedTimer sincePlay;
     sincePlay.start();
     player_.Play();
     EXPECT_TRUE(player_.IsPlaying());
     ASSERT_TRUE(WaitForPosition(200));
     EXPECT_TRUE(PlayedFromTheStart(sincePlay));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return firstPicture.count() == 2; }));
     player_.Stop();
+    EXPECT_FALSE(player_.HasPicture());
 }
 
 TEST_F(MoviePlayerTest, StopEndsAtOnceAndPlayStartsAgainFromTheStart)
@@ -819,10 +828,14 @@ TEST_F(MoviePlayerTest, AMovieWhoseMediaIsMissingEndsInsteadOfPlayingForever)
     ASSERT_NE(broken, nullptr);
 
     QSignalSpy ended(&player_, &MoviePlayer::Ended);
+    QSignalSpy firstPicture(&player_, &MoviePlayer::FirstPicture);
     player_.SetMovie(broken);
     player_.Play();
     ASSERT_TRUE(testsupport::WaitFor([&] { return ended.count() > 0; }));
     EXPECT_FALSE(player_.IsPlaying());
+    // Nothing of it was shown.
+    EXPECT_EQ(firstPicture.count(), 0);
+    EXPECT_FALSE(player_.HasPicture());
 }
 
 // The first movie on a new account comes while GStreamer may still be

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTest>
 #include <QToolButton>
 
@@ -249,6 +250,24 @@ protected:
         EXPECT_EQ(testsupport::UnhandledExceptionCount(), 0);
     }
 
+    // Whether the main window paints the canvas's picture where the canvas
+    // is: nothing covers it, nor leaves it out.
+    static ::testing::AssertionResult ShowsItsPicture(Canvas* canvas)
+    {
+        if (canvas->Backdrop().isNull())
+            return ::testing::AssertionFailure() << "no picture";
+        QWidget* area = canvas->parentWidget();
+        QImage expected(canvas->size(), QImage::Format_RGB32);
+        expected.fill(area->palette().color(QPalette::Window));
+        {
+            QPainter g(&expected);
+            g.drawPixmap(0, 0, canvas->Backdrop());
+        }
+        if (area->grab(canvas->geometry()).toImage().convertToFormat(QImage::Format_RGB32) != expected)
+            return ::testing::AssertionFailure() << "its picture is not what is painted there";
+        return ::testing::AssertionSuccess();
+    }
+
     // The messages that name a file, each with what it says.
     QStringList Naming(const QString& name) const
     {
@@ -294,6 +313,14 @@ TEST_P(DamagedInstallationTest, AWholeGamePlaysAndTheFileIsNamedOnceAtStart)
     SetAutoLangageForTests(QString::number(int(damage) % 3));
 
     ASSERT_NO_FATAL_FAILURE(PlayAWholeGame(&file));
+    if (name == kDemoMovieFileName) {
+        // No movie to play: the cartoon stays above the end text, painted
+        // there, and no empty player covers it.
+        MW* window = MWInstance();
+        EXPECT_TRUE(window->CanvasFirstimage->isVisible());
+        EXPECT_FALSE(window->MoviePlayer1->isVisible());
+        EXPECT_TRUE(ShowsItsPicture(window->CanvasFirstimage));
+    }
 
     for (const auto& call : boxes.calls)
         EXPECT_FALSE(call.text.isEmpty());
