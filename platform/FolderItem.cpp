@@ -11,9 +11,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -79,6 +82,66 @@ int CreateFailureCode(const QString& path, int systemError)
     if (::access(Encoded(ParentPath(path)).constData(), W_OK | X_OK) != 0)
         return FileErrorCode(errno);
     return systemError != 0 ? FileErrorCode(systemError) : EIO;
+}
+
+// Two seconds before this run of the program started, in whole seconds. A
+// file last written before it was left by a run that has ended; one written
+// since may be another copy of the program at work. The two seconds cover
+// the file systems that stamp times in whole seconds, or in steps of two,
+// rounding down: a file written after the start is never stamped before it.
+const time_t kBeforeProgramStart = [] {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now.tv_sec - 2;
+}();
+
+bool WrittenBeforeProgramStart(const struct stat& info)
+{
+    return info.st_mtim.tv_sec < kBeforeProgramStart;
+}
+
+// Deletes, from the folder at folderPath, the regular files that a run of
+// the program that has ended left behind: those whose name isLeftover
+// accepts and that were last written before this run started. A folder or a
+// link of such a name is left as it is, and so is whatever a link leads to.
+// Nothing is reported: what cannot be read or deleted stays.
+template <class IsLeftover>
+void DeleteLeftovers(const QString& folderPath, IsLeftover isLeftover)
+{
+    DIR* const folder = ::opendir(Encoded(folderPath).constData());
+    if (!folder)
+        return;
+    const int folderFd = ::dirfd(folder);
+    // The names first: the folder is not changed while it is being read.
+    std::vector<QByteArray> names;
+    while (const dirent* entry = ::readdir(folder))
+        if (isLeftover(QByteArray(entry->d_name)))
+            names.emplace_back(entry->d_name);
+    for (const QByteArray& name : names) {
+        struct stat info {};
+        if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
+            || !WrittenBeforeProgramStart(info))
+            continue;
+        ::unlinkat(folderFd, name.constData(), 0);
+    }
+    ::closedir(folder);
+}
+
+// Whether name is one that QSaveFile gives the temporary file of a write of
+// the file fileName: Qt 6 makes it "fileName.XXXXXX", each X an ASCII letter,
+// in the file's folder, and gives it the file's name by a rename. A write
+// cut short between the two (a crash) leaves it behind.
+bool IsTextFileWriteName(const QByteArray& name, const QByteArray& fileName)
+{
+    constexpr qsizetype kLetters = 6;
+    if (name.size() != fileName.size() + 1 + kLetters || !name.startsWith(fileName) || name[fileName.size()] != '.')
+        return false;
+    for (qsizetype i = fileName.size() + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -288,6 +351,13 @@ std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const
 
 std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
 {
+    // What an earlier write of this file left when it was cut short goes
+    // first. A name with six X's in a row is a template to QSaveFile, which
+    // then names its temporary file otherwise: nothing is looked for.
+    const QByteArray fileName = Encoded(Name());
+    if (!fileName.contains("XXXXXX"))
+        DeleteLeftovers(ParentPath(path_), [&](const QByteArray& name) { return IsTextFileWriteName(name, fileName); });
+
     auto file = std::make_unique<QSaveFile>(path_);
     errno = 0;
     if (!file->open(QIODevice::WriteOnly)) {

@@ -103,7 +103,12 @@ public:
     // file's place only when the stream is closed: a failure, or a stream
     // dropped without Close, leaves the previous file whole. Throws
     // IOException with the file-error code (and sets LastErrorCode) when the
-    // file cannot be created.
+    // file cannot be created. The temporary files that earlier writes of this
+    // file left in its folder when they were cut short (a crash; the name,
+    // "." and six letters) are deleted first, when they were last written
+    // before this run of the program started: a folder or a link of such a
+    // name, or a file written since (another copy of the program writing),
+    // is left alone.
     std::unique_ptr<TextOutputStream> CreateTextFile() const;
 
     bool operator==(const FolderItem& other) const { return path_ == other.path_; }

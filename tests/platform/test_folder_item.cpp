@@ -1,6 +1,8 @@
 #include "platform/Exceptions.h"
 #include "platform/FolderItem.h"
 #include "platform/Sound.h"
+#include "platform/TextStreams.h"
+#include "support/Leftovers.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -447,4 +449,105 @@ TEST(FolderItem, OnlyTheFileTheProgramMadeIsReplacedOrDeleted)
     EXPECT_FALSE(deleting.DeleteIfMade(*fifth.Made()));
     EXPECT_EQ(deleting.LastErrorCode(), 101);
     EXPECT_EQ(scene.Files(), QStringList{});
+}
+
+namespace {
+
+// What the temporary files of crashed writes are tried beside: names of
+// other patterns, a folder and links of the pattern, all written an hour
+// ago, and a file of the pattern written now. None of them may go.
+struct LookAlike {
+    const char* why;
+    QString name;
+    enum Kind { OldFile, NewFile, Folder, LinkToFile, LinkToNowhere } kind;
+};
+
+void Plant(const LinkScene& scene, const LookAlike& l)
+{
+    const QString path = scene.folder + "/" + l.name;
+    switch (l.kind) {
+    case LookAlike::OldFile:
+    case LookAlike::NewFile:
+        ASSERT_TRUE(testsupport::PlantFile(path, "someone's", l.kind == LookAlike::OldFile)) << l.why;
+        return;
+    case LookAlike::Folder:
+        ASSERT_TRUE(QDir().mkpath(path)) << l.why;
+        break;
+    case LookAlike::LinkToFile:
+        ASSERT_NO_FATAL_FAILURE(scene.Link(l.name, scene.kept)) << l.why;
+        break;
+    case LookAlike::LinkToNowhere:
+        ASSERT_NO_FATAL_FAILURE(scene.Link(l.name, scene.outside + "/nothing")) << l.why;
+        break;
+    }
+    ASSERT_TRUE(testsupport::WrittenAnHourAgo(path)) << l.why;
+}
+
+// The names of the look-alikes and more, in order, one string.
+std::string NamesOf(const std::vector<LookAlike>& lookAlikes, QStringList more)
+{
+    for (const LookAlike& l : lookAlikes)
+        more << l.name;
+    more.sort();
+    return more.join(u'|').toStdString();
+}
+
+// The names in the folder, in the same order.
+std::string NamesIn(const LinkScene& scene)
+{
+    QStringList names = scene.Files();
+    names.sort();
+    return names.join(u'|').toStdString();
+}
+
+} // namespace
+
+TEST(FolderItem, WritingATextFileDeletesWhatCrashedWritesOfItLeft)
+{
+    LinkScene scene;
+    const FolderItem item = FolderItem(scene.folder).Child("MacPrefsTapelounet.txt");
+    ASSERT_TRUE(testsupport::PlantFile(item.NativePath(), "before\n", true));
+    // QSaveFile's temporary names for this file: "." and six ASCII letters.
+    const QString letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    for (int i = 0; i < 20; ++i) {
+        QString random;
+        for (int k = 0; k < 6; ++k)
+            random += letters[(i * 7 + k * 19) % letters.size()];
+        ASSERT_TRUE(testsupport::PlantFile(item.NativePath() + "." + random, "PrefsVersion\n6\n", true));
+    }
+    const std::vector<LookAlike> stay = {
+        {"written since the start: another copy writing", "MacPrefsTapelounet.txt.NowNow", LookAlike::NewFile},
+        {"five letters", "MacPrefsTapelounet.txt.abcde", LookAlike::OldFile},
+        {"seven letters", "MacPrefsTapelounet.txt.abcdefg", LookAlike::OldFile},
+        {"a digit", "MacPrefsTapelounet.txt.abc1ef", LookAlike::OldFile},
+        {"a non-ASCII letter", "MacPrefsTapelounet.txt.abcdé", LookAlike::OldFile},
+        {"no dot", "MacPrefsTapelounet.txt_abcdef", LookAlike::OldFile},
+        {"another file's", "MacPrefsTapelounet.tx.abcdef", LookAlike::OldFile},
+        {"the damaged copy", "MacPrefsTapelounet.damaged.txt", LookAlike::OldFile},
+        {"a writer's", ".tapelounet-abc.part", LookAlike::OldFile},
+        {"a folder", "MacPrefsTapelounet.txt.Folder", LookAlike::Folder},
+        {"a link to a file", "MacPrefsTapelounet.txt.Linked", LookAlike::LinkToFile},
+        {"a link to nowhere", "MacPrefsTapelounet.txt.Dangle", LookAlike::LinkToNowhere},
+    };
+    for (const LookAlike& l : stay)
+        ASSERT_NO_FATAL_FAILURE(Plant(scene, l));
+    ASSERT_EQ(scene.Files().size(), 1 + 20 + qsizetype(stay.size()));
+
+    auto out = item.CreateTextFile();
+    out->WriteLine("after");
+    out->Close();
+
+    EXPECT_EQ(NamesIn(scene), NamesOf(stay, {"MacPrefsTapelounet.txt"}));
+    EXPECT_EQ(scene.Read(item.NativePath()), QByteArray("after\n"));
+    EXPECT_EQ(scene.Target("MacPrefsTapelounet.txt.Linked"), scene.kept);
+    EXPECT_EQ(scene.Read(scene.kept), QByteArray("the user's own"));
+    EXPECT_EQ(QDir(scene.outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"kept"});
+
+    // A name with six X's is a template to QSaveFile, which names its
+    // temporary file otherwise: nothing is taken for one of its writes.
+    const FolderItem templated = FolderItem(scene.folder).Child("notes.XXXXXX");
+    ASSERT_TRUE(testsupport::PlantFile(templated.NativePath() + ".abcdef", "someone's", true));
+    templated.CreateTextFile()->Close();
+    EXPECT_TRUE(QFileInfo::exists(templated.NativePath() + ".abcdef"));
 }
