@@ -14,6 +14,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -104,9 +105,10 @@ bool WrittenBeforeProgramStart(const struct stat& info)
 // the program that has ended left behind: those whose name isLeftover
 // accepts and that were last written before this run started. A folder or a
 // link of such a name is left as it is, and so is whatever a link leads to.
-// Nothing is reported: what cannot be read or deleted stays.
+// When stillWritten is given, a file it finds in use is left too. Nothing is
+// reported: what cannot be read or deleted stays.
 template <class IsLeftover>
-void DeleteLeftovers(const QString& folderPath, IsLeftover isLeftover)
+void DeleteLeftovers(const QString& folderPath, IsLeftover isLeftover, bool (*stillWritten)(int fd) = nullptr)
 {
     DIR* const folder = ::opendir(Encoded(folderPath).constData());
     if (!folder)
@@ -122,6 +124,20 @@ void DeleteLeftovers(const QString& folderPath, IsLeftover isLeftover)
         if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
             || !WrittenBeforeProgramStart(info))
             continue;
+        if (stillWritten) {
+            // Asked of the very file looked at: opened without following a
+            // link, without waiting (a pipe), and still the same file.
+            const int fd
+                = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat opened {};
+            const bool same = ::fstat(fd, &opened) == 0 && opened.st_dev == info.st_dev && opened.st_ino == info.st_ino;
+            const bool inUse = !same || stillWritten(fd);
+            ::close(fd);
+            if (inUse)
+                continue;
+        }
         ::unlinkat(folderFd, name.constData(), 0);
     }
     ::closedir(folder);
@@ -142,6 +158,38 @@ bool IsTextFileWriteName(const QByteArray& name, const QByteArray& fileName)
             return false;
     }
     return true;
+}
+
+// The hidden temporary file of a NewFileWriter: ".tapelounet-", a random
+// 64-bit number in base 36 (lower-case letters and digits, no leading zero),
+// ".part".
+const QByteArray kWriterPrefix = QByteArrayLiteral(".tapelounet-");
+const QByteArray kWriterSuffix = QByteArrayLiteral(".part");
+
+QString WriterTemporaryName(quint64 number)
+{
+    return QString::fromLatin1(kWriterPrefix) + QString::number(number, 36) + QString::fromLatin1(kWriterSuffix);
+}
+
+bool IsWriterTemporaryName(const QByteArray& name)
+{
+    if (!name.startsWith(kWriterPrefix) || !name.endsWith(kWriterSuffix))
+        return false;
+    const QByteArray digits = name.mid(kWriterPrefix.size(), name.size() - kWriterPrefix.size() - kWriterSuffix.size());
+    bool ok = false;
+    const quint64 number = digits.toULongLong(&ok, 36);
+    // Exactly the digits the writer makes of that number.
+    return ok && WriterTemporaryName(number).toLatin1() == name;
+}
+
+// Whether another writer holds the lock of the temporary file open as fd:
+// one that is still at work, however long ago its data last grew (a stalled
+// download). A file system without locks leaves the time alone to decide.
+bool WriterStillAtWork(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return false;
+    return errno == EWOULDBLOCK;
 }
 
 } // namespace
@@ -400,10 +448,12 @@ void NewFileWriter::Open()
     // O_EXCL: a new file, never one (or a link) that was there. The mode
     // gives what a plain new file gets under the user's umask.
     const QString folder = ParentPath(path_);
+    // The temporary files of writers of an earlier run cut short (a crash)
+    // go first; those of another copy of the program still writing stay.
+    DeleteLeftovers(folder, IsWriterTemporaryName, WriterStillAtWork);
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporaryPath_ = folder + QStringLiteral("/.tapelounet-")
-            + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".part");
+        temporaryPath_ = folder + u'/' + WriterTemporaryName(QRandomGenerator::global()->generate64());
         fd = ::open(Encoded(temporaryPath_).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -413,6 +463,9 @@ void NewFileWriter::Open()
         temporaryPath_.clear();
         throw IOException(error_, QStringLiteral("Cannot create %1 (file error %2)").arg(path_).arg(error_));
     }
+    // Held as long as the file is open, so that another copy of the program
+    // leaves it alone even while the data stops coming for a while.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     file_ = std::make_unique<QFile>();
     if (!file_->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

@@ -141,7 +141,14 @@ int FileErrorCode(int systemError);
 // while nothing has that name, or while it still holds the file that the
 // caller made there before (replacing). Dropped without Commit, or on
 // Cancel, the temporary file goes and nothing is left. The temporary name
-// is short, whatever the item's name.
+// is short, whatever the item's name (".tapelounet-<random>.part").
+//
+// A crash leaves the temporary file behind: Open first deletes those of
+// that name pattern in the folder that were last written before this run of
+// the program started, unless a writer still holds them (each writer holds a
+// lock on its file while it is open: another copy of the program may be
+// writing one that has not grown for a while). A folder or a link of such a
+// name, and any other file, is left alone.
 class NewFileWriter {
 public:
     explicit NewFileWriter(const FolderItem& item);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -550,4 +551,59 @@ TEST(FolderItem, WritingATextFileDeletesWhatCrashedWritesOfItLeft)
     ASSERT_TRUE(testsupport::PlantFile(templated.NativePath() + ".abcdef", "someone's", true));
     templated.CreateTextFile()->Close();
     EXPECT_TRUE(QFileInfo::exists(templated.NativePath() + ".abcdef"));
+}
+
+TEST(FolderItem, ANewFileWriterDeletesWhatCrashedWritersLeft)
+{
+    LinkScene scene;
+    // Another copy of the program downloading, its data stalled since
+    // before this run started: its writer holds its file, which stays. So
+    // does a file that some other program holds locked.
+    NewFileWriter other(FolderItem(scene.folder).Child("Other.dmg"));
+    other.Open();
+    other.Device()->write("the other copy's");
+    ASSERT_EQ(scene.Files().size(), 1);
+    const QString othersPart = scene.Files()[0];
+    ASSERT_TRUE(testsupport::WrittenAnHourAgo(scene.folder + "/" + othersPart));
+    ASSERT_TRUE(testsupport::PlantFile(scene.folder + "/.tapelounet-he1d.part", "held", true));
+    QFile held(scene.folder + "/.tapelounet-he1d.part");
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+
+    // The hidden names a writer makes: a 64-bit number in base 36.
+    const QStringList leftovers = {".tapelounet-0.part", ".tapelounet-1.part", ".tapelounet-k2j4h5lz.part",
+                                   ".tapelounet-3w5e11264sgsf.part"};
+    for (const QString& name : leftovers)
+        ASSERT_TRUE(testsupport::PlantFile(scene.folder + "/" + name, "half a download", true));
+    const std::vector<LookAlike> stay = {
+        {"written since the start: another copy writing", ".tapelounet-n0w.part", LookAlike::NewFile},
+        {"upper case", ".tapelounet-ABC.part", LookAlike::OldFile},
+        {"no number", ".tapelounet-.part", LookAlike::OldFile},
+        {"a leading zero", ".tapelounet-0abc.part", LookAlike::OldFile},
+        {"past 64 bits", ".tapelounet-3w5e11264sgsg.part", LookAlike::OldFile},
+        {"a sign", ".tapelounet-+abc.part", LookAlike::OldFile},
+        {"not hidden", "tapelounet-abc.part", LookAlike::OldFile},
+        {"another end", ".tapelounet-abc.partial", LookAlike::OldFile},
+        {"a text file's", "Setup.dmg.abcdef", LookAlike::OldFile},
+        {"a folder", ".tapelounet-f0lder.part", LookAlike::Folder},
+        {"a link to a file", ".tapelounet-l1nk.part", LookAlike::LinkToFile},
+        {"a link to nowhere", ".tapelounet-dang1e.part", LookAlike::LinkToNowhere},
+    };
+    for (const LookAlike& l : stay)
+        ASSERT_NO_FATAL_FAILURE(Plant(scene, l));
+
+    NewFileWriter writer(FolderItem(scene.folder).Child("Setup.dmg"));
+    writer.Open();
+    writer.Device()->write("update");
+    ASSERT_TRUE(writer.Commit());
+
+    EXPECT_EQ(NamesIn(scene), NamesOf(stay, {"Setup.dmg", othersPart, ".tapelounet-he1d.part"}));
+    EXPECT_EQ(scene.Target(".tapelounet-l1nk.part"), scene.kept);
+    EXPECT_EQ(scene.Read(scene.kept), QByteArray("the user's own"));
+    EXPECT_EQ(QDir(scene.outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"kept"});
+
+    // The other copy's download ends well.
+    ASSERT_TRUE(other.Commit());
+    EXPECT_EQ(scene.Read(scene.folder + "/Other.dmg"), QByteArray("the other copy's"));
 }
