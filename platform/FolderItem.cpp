@@ -11,9 +11,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -79,6 +83,113 @@ int CreateFailureCode(const QString& path, int systemError)
     if (::access(Encoded(ParentPath(path)).constData(), W_OK | X_OK) != 0)
         return FileErrorCode(errno);
     return systemError != 0 ? FileErrorCode(systemError) : EIO;
+}
+
+// Two seconds before this run of the program started, in whole seconds. A
+// file last written before it was left by a run that has ended; one written
+// since may be another copy of the program at work. The two seconds cover
+// the file systems that stamp times in whole seconds, or in steps of two,
+// rounding down: a file written after the start is never stamped before it.
+const time_t kBeforeProgramStart = [] {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now.tv_sec - 2;
+}();
+
+bool WrittenBeforeProgramStart(const struct stat& info)
+{
+    return info.st_mtim.tv_sec < kBeforeProgramStart;
+}
+
+// Deletes, from the folder at folderPath, the regular files that a run of
+// the program that has ended left behind: those whose name isLeftover
+// accepts and that were last written before this run started. A folder or a
+// link of such a name is left as it is, and so is whatever a link leads to.
+// When stillWritten is given, a file it finds in use is left too. Nothing is
+// reported: what cannot be read or deleted stays.
+template <class IsLeftover>
+void DeleteLeftovers(const QString& folderPath, IsLeftover isLeftover, bool (*stillWritten)(int fd) = nullptr)
+{
+    DIR* const folder = ::opendir(Encoded(folderPath).constData());
+    if (!folder)
+        return;
+    const int folderFd = ::dirfd(folder);
+    // The names first: the folder is not changed while it is being read.
+    std::vector<QByteArray> names;
+    while (const dirent* entry = ::readdir(folder))
+        if (isLeftover(QByteArray(entry->d_name)))
+            names.emplace_back(entry->d_name);
+    for (const QByteArray& name : names) {
+        struct stat info {};
+        if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
+            || !WrittenBeforeProgramStart(info))
+            continue;
+        if (stillWritten) {
+            // Asked of the very file looked at: opened without following a
+            // link, without waiting (a pipe), and still the same file.
+            const int fd
+                = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat opened {};
+            const bool same = ::fstat(fd, &opened) == 0 && opened.st_dev == info.st_dev && opened.st_ino == info.st_ino;
+            const bool inUse = !same || stillWritten(fd);
+            ::close(fd);
+            if (inUse)
+                continue;
+        }
+        ::unlinkat(folderFd, name.constData(), 0);
+    }
+    ::closedir(folder);
+}
+
+// Whether name is one that QSaveFile gives the temporary file of a write of
+// the file fileName: Qt 6 makes it "fileName.XXXXXX", each X an ASCII letter,
+// in the file's folder, and gives it the file's name by a rename. A write
+// cut short between the two (a crash) leaves it behind.
+bool IsTextFileWriteName(const QByteArray& name, const QByteArray& fileName)
+{
+    constexpr qsizetype kLetters = 6;
+    if (name.size() != fileName.size() + 1 + kLetters || !name.startsWith(fileName) || name[fileName.size()] != '.')
+        return false;
+    for (qsizetype i = fileName.size() + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    }
+    return true;
+}
+
+// The hidden temporary file of a NewFileWriter: ".tapelounet-", a random
+// 64-bit number in base 36 (lower-case letters and digits, no leading zero),
+// ".part".
+const QByteArray kWriterPrefix = QByteArrayLiteral(".tapelounet-");
+const QByteArray kWriterSuffix = QByteArrayLiteral(".part");
+
+QString WriterTemporaryName(quint64 number)
+{
+    return QString::fromLatin1(kWriterPrefix) + QString::number(number, 36) + QString::fromLatin1(kWriterSuffix);
+}
+
+bool IsWriterTemporaryName(const QByteArray& name)
+{
+    if (!name.startsWith(kWriterPrefix) || !name.endsWith(kWriterSuffix))
+        return false;
+    const QByteArray digits = name.mid(kWriterPrefix.size(), name.size() - kWriterPrefix.size() - kWriterSuffix.size());
+    bool ok = false;
+    const quint64 number = digits.toULongLong(&ok, 36);
+    // Exactly the digits the writer makes of that number.
+    return ok && WriterTemporaryName(number).toLatin1() == name;
+}
+
+// Whether another writer holds the lock of the temporary file open as fd:
+// one that is still at work, however long ago its data last grew (a stalled
+// download). A file system without locks leaves the time alone to decide.
+bool WriterStillAtWork(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return false;
+    return errno == EWOULDBLOCK;
 }
 
 } // namespace
@@ -288,6 +399,13 @@ std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const
 
 std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
 {
+    // What an earlier write of this file left when it was cut short goes
+    // first. A name with six X's in a row is a template to QSaveFile, which
+    // then names its temporary file otherwise: nothing is looked for.
+    const QByteArray fileName = Encoded(Name());
+    if (!fileName.contains("XXXXXX"))
+        DeleteLeftovers(ParentPath(path_), [&](const QByteArray& name) { return IsTextFileWriteName(name, fileName); });
+
     auto file = std::make_unique<QSaveFile>(path_);
     errno = 0;
     if (!file->open(QIODevice::WriteOnly)) {
@@ -330,10 +448,12 @@ void NewFileWriter::Open()
     // O_EXCL: a new file, never one (or a link) that was there. The mode
     // gives what a plain new file gets under the user's umask.
     const QString folder = ParentPath(path_);
+    // The temporary files of writers of an earlier run cut short (a crash)
+    // go first; those of another copy of the program still writing stay.
+    DeleteLeftovers(folder, IsWriterTemporaryName, WriterStillAtWork);
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporaryPath_ = folder + QStringLiteral("/.tapelounet-")
-            + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".part");
+        temporaryPath_ = folder + u'/' + WriterTemporaryName(QRandomGenerator::global()->generate64());
         fd = ::open(Encoded(temporaryPath_).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -343,6 +463,9 @@ void NewFileWriter::Open()
         temporaryPath_.clear();
         throw IOException(error_, QStringLiteral("Cannot create %1 (file error %2)").arg(path_).arg(error_));
     }
+    // Held as long as the file is open, so that another copy of the program
+    // leaves it alone even while the data stops coming for a while.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     file_ = std::make_unique<QFile>();
     if (!file_->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

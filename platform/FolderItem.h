@@ -103,7 +103,12 @@ public:
     // file's place only when the stream is closed: a failure, or a stream
     // dropped without Close, leaves the previous file whole. Throws
     // IOException with the file-error code (and sets LastErrorCode) when the
-    // file cannot be created.
+    // file cannot be created. The temporary files that earlier writes of this
+    // file left in its folder when they were cut short (a crash; the name,
+    // "." and six letters) are deleted first, when they were last written
+    // before this run of the program started: a folder or a link of such a
+    // name, or a file written since (another copy of the program writing),
+    // is left alone.
     std::unique_ptr<TextOutputStream> CreateTextFile() const;
 
     bool operator==(const FolderItem& other) const { return path_ == other.path_; }
@@ -136,7 +141,14 @@ int FileErrorCode(int systemError);
 // while nothing has that name, or while it still holds the file that the
 // caller made there before (replacing). Dropped without Commit, or on
 // Cancel, the temporary file goes and nothing is left. The temporary name
-// is short, whatever the item's name.
+// is short, whatever the item's name (".tapelounet-<random>.part").
+//
+// A crash leaves the temporary file behind: Open first deletes those of
+// that name pattern in the folder that were last written before this run of
+// the program started, unless a writer still holds them (each writer holds a
+// lock on its file while it is open: another copy of the program may be
+// writing one that has not grown for a while). A folder or a link of such a
+// name, and any other file, is left alone.
 class NewFileWriter {
 public:
     explicit NewFileWriter(const FolderItem& item);

@@ -1,6 +1,8 @@
 #include "platform/Exceptions.h"
 #include "platform/FolderItem.h"
 #include "platform/Sound.h"
+#include "platform/TextStreams.h"
+#include "support/Leftovers.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -447,4 +450,160 @@ TEST(FolderItem, OnlyTheFileTheProgramMadeIsReplacedOrDeleted)
     EXPECT_FALSE(deleting.DeleteIfMade(*fifth.Made()));
     EXPECT_EQ(deleting.LastErrorCode(), 101);
     EXPECT_EQ(scene.Files(), QStringList{});
+}
+
+namespace {
+
+// What the temporary files of crashed writes are tried beside: names of
+// other patterns, a folder and links of the pattern, all written an hour
+// ago, and a file of the pattern written now. None of them may go.
+struct LookAlike {
+    const char* why;
+    QString name;
+    enum Kind { OldFile, NewFile, Folder, LinkToFile, LinkToNowhere } kind;
+};
+
+void Plant(const LinkScene& scene, const LookAlike& l)
+{
+    const QString path = scene.folder + "/" + l.name;
+    switch (l.kind) {
+    case LookAlike::OldFile:
+    case LookAlike::NewFile:
+        ASSERT_TRUE(testsupport::PlantFile(path, "someone's", l.kind == LookAlike::OldFile)) << l.why;
+        return;
+    case LookAlike::Folder:
+        ASSERT_TRUE(QDir().mkpath(path)) << l.why;
+        break;
+    case LookAlike::LinkToFile:
+        ASSERT_NO_FATAL_FAILURE(scene.Link(l.name, scene.kept)) << l.why;
+        break;
+    case LookAlike::LinkToNowhere:
+        ASSERT_NO_FATAL_FAILURE(scene.Link(l.name, scene.outside + "/nothing")) << l.why;
+        break;
+    }
+    ASSERT_TRUE(testsupport::WrittenAnHourAgo(path)) << l.why;
+}
+
+// The names of the look-alikes and more, in order, one string.
+std::string NamesOf(const std::vector<LookAlike>& lookAlikes, QStringList more)
+{
+    for (const LookAlike& l : lookAlikes)
+        more << l.name;
+    more.sort();
+    return more.join(u'|').toStdString();
+}
+
+// The names in the folder, in the same order.
+std::string NamesIn(const LinkScene& scene)
+{
+    QStringList names = scene.Files();
+    names.sort();
+    return names.join(u'|').toStdString();
+}
+
+} // namespace
+
+TEST(FolderItem, WritingATextFileDeletesWhatCrashedWritesOfItLeft)
+{
+    LinkScene scene;
+    const FolderItem item = FolderItem(scene.folder).Child("MacPrefsTapelounet.txt");
+    ASSERT_TRUE(testsupport::PlantFile(item.NativePath(), "before\n", true));
+    // QSaveFile's temporary names for this file: "." and six ASCII letters.
+    const QString letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    for (int i = 0; i < 20; ++i) {
+        QString random;
+        for (int k = 0; k < 6; ++k)
+            random += letters[(i * 7 + k * 19) % letters.size()];
+        ASSERT_TRUE(testsupport::PlantFile(item.NativePath() + "." + random, "PrefsVersion\n6\n", true));
+    }
+    const std::vector<LookAlike> stay = {
+        {"written since the start: another copy writing", "MacPrefsTapelounet.txt.NowNow", LookAlike::NewFile},
+        {"five letters", "MacPrefsTapelounet.txt.abcde", LookAlike::OldFile},
+        {"seven letters", "MacPrefsTapelounet.txt.abcdefg", LookAlike::OldFile},
+        {"a digit", "MacPrefsTapelounet.txt.abc1ef", LookAlike::OldFile},
+        {"a non-ASCII letter", "MacPrefsTapelounet.txt.abcdé", LookAlike::OldFile},
+        {"no dot", "MacPrefsTapelounet.txt_abcdef", LookAlike::OldFile},
+        {"another file's", "MacPrefsTapelounet.tx.abcdef", LookAlike::OldFile},
+        {"the damaged copy", "MacPrefsTapelounet.damaged.txt", LookAlike::OldFile},
+        {"a writer's", ".tapelounet-abc.part", LookAlike::OldFile},
+        {"a folder", "MacPrefsTapelounet.txt.Folder", LookAlike::Folder},
+        {"a link to a file", "MacPrefsTapelounet.txt.Linked", LookAlike::LinkToFile},
+        {"a link to nowhere", "MacPrefsTapelounet.txt.Dangle", LookAlike::LinkToNowhere},
+    };
+    for (const LookAlike& l : stay)
+        ASSERT_NO_FATAL_FAILURE(Plant(scene, l));
+    ASSERT_EQ(scene.Files().size(), 1 + 20 + qsizetype(stay.size()));
+
+    auto out = item.CreateTextFile();
+    out->WriteLine("after");
+    out->Close();
+
+    EXPECT_EQ(NamesIn(scene), NamesOf(stay, {"MacPrefsTapelounet.txt"}));
+    EXPECT_EQ(scene.Read(item.NativePath()), QByteArray("after\n"));
+    EXPECT_EQ(scene.Target("MacPrefsTapelounet.txt.Linked"), scene.kept);
+    EXPECT_EQ(scene.Read(scene.kept), QByteArray("the user's own"));
+    EXPECT_EQ(QDir(scene.outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"kept"});
+
+    // A name with six X's is a template to QSaveFile, which names its
+    // temporary file otherwise: nothing is taken for one of its writes.
+    const FolderItem templated = FolderItem(scene.folder).Child("notes.XXXXXX");
+    ASSERT_TRUE(testsupport::PlantFile(templated.NativePath() + ".abcdef", "someone's", true));
+    templated.CreateTextFile()->Close();
+    EXPECT_TRUE(QFileInfo::exists(templated.NativePath() + ".abcdef"));
+}
+
+TEST(FolderItem, ANewFileWriterDeletesWhatCrashedWritersLeft)
+{
+    LinkScene scene;
+    // Another copy of the program downloading, its data stalled since
+    // before this run started: its writer holds its file, which stays. So
+    // does a file that some other program holds locked.
+    NewFileWriter other(FolderItem(scene.folder).Child("Other.dmg"));
+    other.Open();
+    other.Device()->write("the other copy's");
+    ASSERT_EQ(scene.Files().size(), 1);
+    const QString othersPart = scene.Files()[0];
+    ASSERT_TRUE(testsupport::WrittenAnHourAgo(scene.folder + "/" + othersPart));
+    ASSERT_TRUE(testsupport::PlantFile(scene.folder + "/.tapelounet-he1d.part", "held", true));
+    QFile held(scene.folder + "/.tapelounet-he1d.part");
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+
+    // The hidden names a writer makes: a 64-bit number in base 36.
+    const QStringList leftovers = {".tapelounet-0.part", ".tapelounet-1.part", ".tapelounet-k2j4h5lz.part",
+                                   ".tapelounet-3w5e11264sgsf.part"};
+    for (const QString& name : leftovers)
+        ASSERT_TRUE(testsupport::PlantFile(scene.folder + "/" + name, "half a download", true));
+    const std::vector<LookAlike> stay = {
+        {"written since the start: another copy writing", ".tapelounet-n0w.part", LookAlike::NewFile},
+        {"upper case", ".tapelounet-ABC.part", LookAlike::OldFile},
+        {"no number", ".tapelounet-.part", LookAlike::OldFile},
+        {"a leading zero", ".tapelounet-0abc.part", LookAlike::OldFile},
+        {"past 64 bits", ".tapelounet-3w5e11264sgsg.part", LookAlike::OldFile},
+        {"a sign", ".tapelounet-+abc.part", LookAlike::OldFile},
+        {"not hidden", "tapelounet-abc.part", LookAlike::OldFile},
+        {"another end", ".tapelounet-abc.partial", LookAlike::OldFile},
+        {"a text file's", "Setup.dmg.abcdef", LookAlike::OldFile},
+        {"a folder", ".tapelounet-f0lder.part", LookAlike::Folder},
+        {"a link to a file", ".tapelounet-l1nk.part", LookAlike::LinkToFile},
+        {"a link to nowhere", ".tapelounet-dang1e.part", LookAlike::LinkToNowhere},
+    };
+    for (const LookAlike& l : stay)
+        ASSERT_NO_FATAL_FAILURE(Plant(scene, l));
+
+    NewFileWriter writer(FolderItem(scene.folder).Child("Setup.dmg"));
+    writer.Open();
+    writer.Device()->write("update");
+    ASSERT_TRUE(writer.Commit());
+
+    EXPECT_EQ(NamesIn(scene), NamesOf(stay, {"Setup.dmg", othersPart, ".tapelounet-he1d.part"}));
+    EXPECT_EQ(scene.Target(".tapelounet-l1nk.part"), scene.kept);
+    EXPECT_EQ(scene.Read(scene.kept), QByteArray("the user's own"));
+    EXPECT_EQ(QDir(scene.outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"kept"});
+
+    // The other copy's download ends well.
+    ASSERT_TRUE(other.Commit());
+    EXPECT_EQ(scene.Read(scene.folder + "/Other.dmg"), QByteArray("the other copy's"));
 }

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
+#include "support/Leftovers.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -759,6 +760,37 @@ TEST_F(Preferences, AFailedWriteLeavesThePreviousFileWholeAndIsReported)
         EXPECT_EQ(boxes_.calls[0].style, 48);
         EXPECT_EQ(boxes_.calls[0].title, kWarningTitle);
     }
+}
+
+// A crash between the write's link and its rename leaves the new text
+// under a temporary name: the next write deletes what runs that have ended
+// left, and nothing else.
+TEST_F(Preferences, AWriteDeletesTheTemporaryFilesOfWritesCutShort)
+{
+    Locate();
+    app_.ReadPreferences();
+    const QString folder = app_.PrefsFolder->NativePath();
+    const QByteArray before = PrefFileBytes();
+    QStringList left;
+    for (const char* letters : {"AbCdEf", "ZzYyXx", "qwerty", "QWERTY", "aaaaaa"})
+        for (int i = 0; i < 4; ++i)
+            left << app_.PrefFile + "." + QString(letters).left(6 - i) + QString(i, QChar('a' + i));
+    ASSERT_EQ(left.size(), 20);
+    for (const QString& path : left)
+        ASSERT_TRUE(testsupport::PlantFile(path, before, true));
+    ASSERT_TRUE(testsupport::PlantFile(app_.PrefFile + ".Others", before, false)); // another copy writing now
+    ASSERT_TRUE(testsupport::PlantFile(folder + "/Notes.txt.abcdef", "the user's", true));
+    ASSERT_TRUE(QDir().mkpath(app_.PrefFile + ".Folder"));
+    ASSERT_TRUE(testsupport::WrittenAnHourAgo(app_.PrefFile + ".Folder"));
+    ASSERT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 24);
+
+    Difficulty = 2;
+    ASSERT_TRUE(app_.WritePreferences());
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"MacPrefsTapelounet.txt", "MacPrefsTapelounet.txt.Folder", "MacPrefsTapelounet.txt.Others",
+                           "Notes.txt.abcdef"}));
+    EXPECT_EQ(PrefFileLines().value(19), "2");
+    EXPECT_TRUE(boxes_.calls.isEmpty());
 }
 
 TEST_F(Preferences, AFolderThatCannotBeMadeIsReportedOnce)

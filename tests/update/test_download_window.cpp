@@ -5,6 +5,8 @@
 
 #include "update/WLoadUpdate.h"
 
+#include "support/Leftovers.h"
+
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -454,4 +456,22 @@ TEST_F(DownloadWindow, ALinkPutInPlaceDuringTheTransferIsLeftAlone)
     EXPECT_EQ(QFileInfo(desktop + QStringLiteral("/Setup.dmg")).symLinkTarget(), nowhere);
     EXPECT_FALSE(QFileInfo::exists(nowhere));
     EXPECT_EQ(DesktopFiles(), QStringList{"Setup.dmg"}); // the link alone
+}
+
+// A crash during a download leaves its hidden file on the desktop: the next
+// download deletes those that runs that have ended left, and nothing else.
+TEST_F(DownloadWindow, ADownloadDeletesTheHiddenFilesOfDownloadsCutShort)
+{
+    const QString crashed = desktop + QStringLiteral("/.tapelounet-1k3x9q0v7zb2m.part");
+    const QString writing = desktop + QStringLiteral("/.tapelounet-5c8.part"); // another copy, now
+    const QString other = desktop + QStringLiteral("/.tapelounet-notes.txt");
+    ASSERT_TRUE(testsupport::PlantFile(crashed, QByteArray(5000, 'u'), true));
+    ASSERT_TRUE(testsupport::PlantFile(writing, "the other copy's", false));
+    ASSERT_TRUE(testsupport::PlantFile(other, "the user's", true));
+    server.Route("/Setup.dmg", {200, "update"});
+
+    DownloadFrom(QStringLiteral("/Setup.dmg"));
+    EXPECT_TRUE(window->IsOk);
+    EXPECT_EQ(DesktopFile("Setup.dmg"), QByteArray("update"));
+    EXPECT_EQ(DesktopFiles(), (QStringList{".tapelounet-5c8.part", ".tapelounet-notes.txt", "Setup.dmg"}));
 }
