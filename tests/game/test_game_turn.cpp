@@ -35,6 +35,27 @@ QString CharAt(const QString& text, int position)
 }
 } // namespace
 
+// While it lives, the window's player is the one the resources' movie is
+// loaded for, as at start-up (the tables made again with it), and the movie
+// is allowed; then neither.
+class WindowsMovie {
+public:
+    explicit WindowsMovie(MW* window)
+    {
+        resourcecatalogue::ResetForTests();
+        DemoMoviePlayerHook() = [window] { return window->MoviePlayer1; };
+        MovieAllowed = true;
+        SetLanguageTexts(); // the tables, and the movie for the window's player
+    }
+    ~WindowsMovie()
+    {
+        DemoMoviePlayerHook() = {};
+        MovieAllowed = false;
+    }
+    WindowsMovie(const WindowsMovie&) = delete;
+    WindowsMovie& operator=(const WindowsMovie&) = delete;
+};
+
 class TurnTest : public GameTest {
 protected:
     static constexpr int kCorvin = 10;
@@ -528,17 +549,7 @@ TEST_F(TurnTest, TheRewardPictureIsAnyCartoonButTheFirst)
 TEST_F(TurnTest, TheMovieAtTheEndOfAGameThenPlayingAgain)
 {
     testsupport::GameFolder withMovie(40, true);
-    resourcecatalogue::ResetForTests();
-    DemoMoviePlayerHook() = [this] { return window->MoviePlayer1; };
-    MovieAllowed = true;
-    SetLanguageTexts(); // the tables, and the movie for the window's player
-    struct Restore {
-        ~Restore()
-        {
-            DemoMoviePlayerHook() = {};
-            MovieAllowed = false;
-        }
-    } restore;
+    const WindowsMovie withWindowsMovie(window);
     MoviePlayer* movie = window->MoviePlayer1;
     ASSERT_NE(movie->Movie(), nullptr);
 
@@ -633,17 +644,7 @@ TEST_P(DamagedMovieTest, TheCartoonStaysAtTheEndOfTheGame)
         file.resize(0);
         file.write(spoilt);
     }
-    resourcecatalogue::ResetForTests();
-    DemoMoviePlayerHook() = [this] { return window->MoviePlayer1; };
-    MovieAllowed = true;
-    SetLanguageTexts();
-    struct Restore {
-        ~Restore()
-        {
-            DemoMoviePlayerHook() = {};
-            MovieAllowed = false;
-        }
-    } restore;
+    const WindowsMovie withWindowsMovie(window);
     MoviePlayer* movie = window->MoviePlayer1;
 
     window->NbrPhrasesMax = 1;

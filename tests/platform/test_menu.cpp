@@ -281,18 +281,35 @@ TEST_F(MenuTest, EditCommandsGoToTheFocusedTextField)
     EXPECT_EQ(field->text(), QStringLiteral("bonjour"));
 }
 
-TEST_F(MenuTest, TheQuitShortcutWorksWhileAModalWindowIsOpen)
-{
+namespace {
+
+// A window shown with a menu bar whose File menu holds the quit item
+// (Cmd+Q); quits counts the runs of the quit command.
+struct WindowWithQuit {
+    WindowWithQuit()
+    {
+        SetQuitCommand([this] { ++quits; });
+        bar.AttachTo(window.menuBar());
+        bar.Append(Item("FileMenu", "&File"));
+        auto quit = Item("FileQuit", "Quit", MenuItem::Kind::Quit);
+        quit->SetKeyboardShortcut("Cmd+Q");
+        bar.Item(0)->Append(quit);
+        bar.Item(0)->Append(Item("FileOther", "Other"));
+        window.show();
+    }
+
     int quits = 0;
-    SetQuitCommand([&quits] { ++quits; });
     MenuBar bar;
     QMainWindow window;
-    bar.AttachTo(window.menuBar());
-    bar.Append(Item("FileMenu", "&File"));
-    auto quit = Item("FileQuit", "Quit", MenuItem::Kind::Quit);
-    quit->SetKeyboardShortcut("Cmd+Q");
-    bar.Item(0)->Append(quit);
-    window.show();
+};
+
+} // namespace
+
+TEST_F(MenuTest, TheQuitShortcutWorksWhileAModalWindowIsOpen)
+{
+    WindowWithQuit shown;
+    int& quits = shown.quits;
+    QMainWindow& window = shown.window;
 
     QDialog dialog(&window);
     dialog.setModal(true);
@@ -313,22 +330,13 @@ TEST_F(MenuTest, TheQuitShortcutWorksWhileAModalWindowIsOpen)
 // shows beside "Quit", did nothing until Escape had closed it.
 TEST_F(MenuTest, TheQuitShortcutWorksWhileAMenuIsOpen)
 {
-    int quits = 0;
-    SetQuitCommand([&quits] { ++quits; });
-    MenuBar bar;
-    QMainWindow window;
-    bar.AttachTo(window.menuBar());
-    bar.Append(Item("FileMenu", "&File"));
-    auto quit = Item("FileQuit", "Quit", MenuItem::Kind::Quit);
-    quit->SetKeyboardShortcut("Cmd+Q");
-    bar.Item(0)->Append(quit);
-    bar.Item(0)->Append(Item("FileOther", "Other"));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    WindowWithQuit shown;
+    const int& quits = shown.quits;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
 
-    QMenu* file = bar.Item(0)->QtAction()->menu();
+    QMenu* file = shown.bar.Item(0)->QtAction()->menu();
     ASSERT_TRUE(file);
-    file->popup(window.mapToGlobal(QPoint(0, 0)));
+    file->popup(shown.window.mapToGlobal(QPoint(0, 0)));
     ASSERT_TRUE(testsupport::WaitFor([&] { return QApplication::activePopupWidget() == file; }));
     // Another key is the menu's own.
     QTest::keyClick(file, Qt::Key_W, Qt::ControlModifier);
