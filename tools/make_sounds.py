@@ -306,15 +306,8 @@ def encode_loop(source, target, vbr_quality):
     samples = read_samples(source)
     if len(samples) < MUSIC_WRAP:
         raise RuntimeError("the loop is shorter than what wraps around it")
-    wrapped = samples[-MUSIC_WRAP:] + samples + samples[:MUSIC_WRAP]
-    if sys.byteorder == "big":
-        wrapped.byteswap()
     around = Path(target).with_name("wrapped.wav")
-    with wave.open(str(around), "wb") as writer:
-        writer.setnchannels(1)
-        writer.setsampwidth(2)
-        writer.setframerate(rate)
-        writer.writeframes(wrapped.tobytes())
+    write_pcm(around, samples[-MUSIC_WRAP:] + samples + samples[:MUSIC_WRAP], rate)
     lame(around, target, f"{rate / 1000:g}", vbr_quality=vbr_quality)
     skip_more(target, MUSIC_WRAP, MUSIC_WRAP)
 
@@ -385,8 +378,13 @@ def write_samples(path, values, rate, peak=0.7):
     """Write float samples as 16-bit mono, scaled so that the loudest is at `peak`."""
     loudest = max((abs(v) for v in values), default=0.0) or 1.0
     scale = peak * 32767.0 / loudest
-    samples = array.array("h", (int(round(v * scale)) for v in values))
+    write_pcm(path, array.array("h", (int(round(v * scale)) for v in values)), rate)
+
+
+def write_pcm(path, samples, rate):
+    """Write 16-bit samples (an array of "h", read_samples' kind) as mono WAV."""
     if sys.byteorder == "big":
+        samples = array.array("h", samples)
         samples.byteswap()
     with wave.open(str(path), "wb") as writer:
         writer.setnchannels(1)
