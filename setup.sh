@@ -23,8 +23,9 @@ packages=(
   libqt6multimediawidgets6    # Qt Multimedia Widgets, which the game's library links
   qt6-translations-l10n       # Qt's own words (standard buttons, dialogs) in French and German
   libcurl4-openssl-dev        # the update check's transfers
-  libsdl2-mixer-dev           # every sound but the movie's (and its MP3 and WAV decoders)
-  libpulse-dev                # the sound server's client, to ask it whether it answers before SDL opens the output
+  libsdl2-mixer-dev           # decodes every sound (its MP3 and WAV decoders); the game mixes them itself
+  libpulse-dev                # the sound server's client (the game's own, on a thread that nothing waits on)
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev  # the movie's sound sink, which plays it through the game's mixer
   gstreamer1.0-plugins-base   # the movie's pipeline, its Opus sound, picture and sound conversions
   gstreamer1.0-plugins-good   # the movie's MP4 container and VP9 picture, the PulseAudio output
   fonts-liberation2           # print letters ("Arial" is Liberation Sans)
@@ -35,6 +36,7 @@ if [[ "$mode" == test ]]; then
   packages+=(
     libgtest-dev              # the tests' framework
     libx11-dev                # the benchmark (it finds the game's window on the X server and reads its pixels)
+    pulseaudio pulseaudio-utils  # a private sound server for the sound tests (stopped, killed, restarted) and the benchmark
   )
 fi
 

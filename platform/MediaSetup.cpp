@@ -3,6 +3,8 @@
 
 #include "platform/MediaSetup.h"
 
+#include "platform/MovieSound.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -87,16 +89,6 @@ void PrepareMediaEnvironment()
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     if (!qEnvironmentVariableIsSet("GST_PLUGIN_FEATURE_RANK"))
         qputenv("GST_PLUGIN_FEATURE_RANK", "jackaudiosink:NONE");
-    // The sound engine gives PULSE_LATENCY_MSEC a value while it opens its
-    // output, when other threads (GStreamer starting, among them) read the
-    // environment. Adding a variable moves the environment's array, which a
-    // thread reading it meanwhile cannot bear (it crashed in gst_init);
-    // overwriting one that exists changes one pointer. So the variable
-    // exists, empty (libpulse ignores an empty value), before any thread
-    // starts.
-    if (!qEnvironmentVariableIsSet("PULSE_LATENCY_MSEC"))
-        qputenv("PULSE_LATENCY_MSEC", QByteArray(""));
-
     // Qt scales large pictures on its shared worker threads, one per core,
     // each kept for half a minute after: two are as quick for the game's
     // pictures.
@@ -177,8 +169,6 @@ struct GStreamerLibrary {
     void* (*lookupFeature)(void*, const char*) = nullptr;
     void* (*loadFeature)(void*) = nullptr;
     void (*unref)(void*) = nullptr;
-    gboolean (*isInitialized)() = nullptr;
-    void (*setRank)(void*, unsigned) = nullptr;
 
     bool Open()
     {
@@ -191,23 +181,19 @@ struct GStreamerLibrary {
         lookupFeature = reinterpret_cast<decltype(lookupFeature)>(dlsym(library, "gst_registry_lookup_feature"));
         loadFeature = reinterpret_cast<decltype(loadFeature)>(dlsym(library, "gst_plugin_feature_load"));
         unref = reinterpret_cast<decltype(unref)>(dlsym(library, "gst_object_unref"));
-        isInitialized = reinterpret_cast<decltype(isInitialized)>(dlsym(library, "gst_is_initialized"));
-        setRank = reinterpret_cast<decltype(setRank)>(dlsym(library, "gst_plugin_feature_set_rank"));
-        return initCheck && registryGet && lookupFeature && loadFeature && unref && isInitialized && setRank;
+        return initCheck && registryGet && lookupFeature && loadFeature && unref;
     }
 };
 
 // What Qt 6.4's GStreamer back end makes on the main thread for the first
-// movie, by feature (measured with GST_DEBUG=GST_PLUGIN_LOADING:4): its
-// device lists' providers, the player's pipeline with its video and audio
-// outputs, and the sinks its automatic audio sink tries in turn until one
-// opens (PulseAudio's first; OSS's on a machine with no sound server). A
-// feature this system lacks is passed over. (The demuxer and the decoders
-// are loaded by GStreamer's own threads, once the pipeline runs.)
+// movie, by feature (measured with GST_DEBUG=GST_PLUGIN_LOADING:4): the
+// player's pipeline with its video and audio outputs, and the automatic
+// audio sink (which takes the game's own sink, see MovieSound.h). A feature
+// this system lacks is passed over. (The demuxer and the decoders are
+// loaded by GStreamer's own threads, once the pipeline runs.)
 constexpr const char* kMainThreadFeatures[] = {
-    "pulsedeviceprovider", "v4l2deviceprovider", "input-selector", "queue", "identity", "typefind",
-    "uridecodebin", "decodebin", "videoconvert", "videoscale", "audioconvert", "audioresample",
-    "volume", "autoaudiosink", "pulsesink", "alsasink", "oss4sink", "osssink",
+    "input-selector", "queue",         "identity", "typefind", "uridecodebin", "decodebin",
+    "videoconvert",   "videoscale",    "audioconvert", "audioresample", "volume", "autoaudiosink",
 };
 
 std::atomic<bool> stopRequested{false};
@@ -229,6 +215,9 @@ void WarmUp()
     Observe(MediaWarmUpStep::StartGStreamer);
     GStreamerLibrary gst;
     if (gst.Open() && gst.initCheck(nullptr, nullptr, nullptr) && !stopRequested.load()) {
+        // Before any player exists: the movie's sound goes through the
+        // game's mixer, and Qt's device lists leave the sound server alone.
+        PrepareMovieSound();
         Observe(MediaWarmUpStep::LoadPlugins);
         void* registry = gst.registryGet();
         for (const char* name : kMainThreadFeatures) {
@@ -314,18 +303,6 @@ void WarmUpEnded()
 }
 
 } // namespace
-
-void KeepMediaDevicesOffSoundServer()
-{
-    GStreamerLibrary gst;
-    if (!gst.Open() || !gst.isInitialized())
-        return;
-    void* provider = gst.lookupFeature(gst.registryGet(), "pulsedeviceprovider");
-    if (!provider)
-        return;
-    gst.setRank(provider, 0); // GST_RANK_NONE: the monitor asks for marginal and up
-    gst.unref(provider);
-}
 
 void StartMediaWarmUp()
 {

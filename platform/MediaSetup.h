@@ -10,9 +10,10 @@ class QObject;
 //    context for the movie, which on a machine without a graphics card loads
 //    the software renderer: some 60 MB and a thread per core for nothing
 //    the game shows.
-//  - The audio output is never looked for among JACK servers: a desktop
-//    plays through PulseAudio or ALSA, and a JACK client library that finds
-//    the stale lock of a crashed client blocks for ever.
+//  - GStreamer never looks for an audio output among JACK servers (the
+//    movie's sound goes through the game's mixer, see MovieSound.h, and a
+//    JACK client library that finds the stale lock of a crashed client
+//    blocks for ever).
 //  - Qt's shared worker threads (which scale large pictures) are two at most.
 void PrepareMediaEnvironment();
 
@@ -45,17 +46,6 @@ int HoldsLeftByTheirLimitForTests();
 // ends, under its feet. Without HookGStreamer there is nothing to wait for.
 bool WaitUntilStreamingThreadsSettle(int quietMs, int maxMs);
 
-// Leaves the sound server out of Qt Multimedia's device lists: PulseAudio's
-// device provider is ranked below what GStreamer's device monitor takes.
-// Qt makes its lists once, with the first player, on the main thread, and
-// listing the devices of a server that takes the connection and never
-// answers waits half a minute a step there (a minute and a half in all,
-// the window frozen). Called before a player is made while the game's own
-// output has found no server that answers (SoundEngine::
-// IsServerOutputMissing); lists made before it keep what they had. Does
-// nothing before GStreamer has started.
-void KeepMediaDevicesOffSoundServer();
-
 // ---- The media framework's warm-up -------------------------------------------
 //
 // GStreamer's start reads its registry of the system's plug-ins, or, on an
@@ -69,6 +59,9 @@ void KeepMediaDevicesOffSoundServer();
 // paint, a click or a quit for as long. The warm-up does both on a thread of
 // its own, started once the first screen is painted; the movie player makes
 // its pipeline only once the warm-up has ended (see MoviePlayer::Play).
+// Once GStreamer has started, the warm-up also sends the movie's sound
+// through the game's mixer and keeps Qt's device lists off the sound server
+// (PrepareMovieSound in MovieSound.h), before any player exists.
 // GStreamer itself is thread-safe; nothing of Qt's is made on that thread.
 
 // Starts the warm-up on a thread of its own; later calls do nothing. Needs

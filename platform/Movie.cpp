@@ -1,10 +1,9 @@
 #include "platform/Movie.h"
 
 #include "platform/MediaSetup.h"
+#include "platform/MovieSound.h"
 #include "platform/Quit.h"
-#include "platform/SoundEngine.h"
 
-#include <QAudioOutput>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -285,16 +284,17 @@ void MoviePlayer::SetMovie(MovieRef movie)
 //
 // The order below never lets the two meet:
 //  1. Each play has a player of its own, made with its video sink and
-//     without an audio output; setSource is the call that gives it a
-//     pipeline.
-//  2. The audio output is attached from the LoadingMedia signal, which
+//     without an audio output (the sound goes through a branch of ours,
+//     see MovieSound.h); setSource is the call that gives it a pipeline.
+//  2. The sound branch is attached from the LoadingMedia signal, which
 //     setSource emits on the main thread after disconnecting the outputs and
-//     before starting the pipeline: the output is connected then, by the
-//     main thread, and the pad-added handler, which finds it connected,
-//     never takes its lock. (Attached before setSource, it would be
-//     disconnected there and connected again by the handler; attached once
-//     the media has loaded, the back end takes it for connected already and
-//     plays no sound.)
+//     before starting the pipeline: it is linked then, by the main thread,
+//     and the pad-added handler, which has no audio output to connect,
+//     never takes its lock. (Qt's own audio output, which the game no
+//     longer uses, had to be attached then too: before setSource, it was
+//     disconnected there and connected again by the handler; once the
+//     media had loaded, the back end took it for connected already and
+//     played no sound.)
 //  3. The video output's bin is connected by the handler in any case. While
 //     setSource runs, GStreamer's threads are held before they add elements
 //     (HoldStreamingThreadsDuring): the decoder cannot build its chain, let
@@ -347,29 +347,23 @@ void MoviePlayer::StartPlayer()
         // Loaded (or given up on): it can go at once.
         delete aside_;
     }
-    // While the game's sounds find no sound server that answers, the movie
-    // plays silently too, and Qt's device lists (made with the first
-    // player) leave that server out: a server that never answers would
-    // hold the main thread for half a minute at each of their steps and at
-    // its sound output's start.
-    const bool serverMissing = SoundEngine::Instance().IsServerOutputMissing();
-    if (serverMissing)
-        KeepMediaDevicesOffSoundServer();
     player_ = new QMediaPlayer(this);
+    // The movie's sound goes through the game's own mixer, by a branch of
+    // ours in the player's pipeline: never Qt's audio output (see
+    // MovieSound.h).
+    MovieSoundBranch* sound = movie_->HasSound() ? MovieSoundBranch::ForPlayerJustMade(player_) : nullptr;
     HookGStreamer();
-    const bool sound = movie_->HasSound() && !serverMissing;
-    auto* output = sound ? new QAudioOutput(player_) : nullptr;
-    if (output)
-        output->setVolume(volume_ / 100.0f);
+    if (sound)
+        sound->SetVolume(volume_);
     player_->setVideoSink(new QVideoSink(player_));
     ConnectPlayer();
     QMediaPlayer* player = player_;
     // Direct: setSource emits LoadingMedia before it starts the pipeline.
     const QMetaObject::Connection attach = connect(
         player_, &QMediaPlayer::mediaStatusChanged, player_,
-        [player, output, sound](QMediaPlayer::MediaStatus status) {
+        [sound](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::LoadingMedia && sound)
-                player->setAudioOutput(output);
+                sound->Attach();
         },
         Qt::DirectConnection);
     const QUrl source = QUrl::fromLocalFile(movie_->Path());
@@ -573,8 +567,8 @@ void MoviePlayer::CheckProgress()
 void MoviePlayer::SetVolume(int volume)
 {
     volume_ = std::clamp(volume, 0, 100);
-    if (QAudioOutput* output = player_ ? player_->findChild<QAudioOutput*>() : nullptr)
-        output->setVolume(volume_ / 100.0f);
+    if (MovieSoundBranch* sound = player_ ? player_->findChild<MovieSoundBranch*>() : nullptr)
+        sound->SetVolume(volume_);
 }
 
 qint64 MoviePlayer::Position() const

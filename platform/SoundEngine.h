@@ -10,6 +10,7 @@
 #include <vector>
 
 class Sound;
+class SoundStream;
 
 // What a sound did, as the mixer saw it.
 struct SoundEvent {
@@ -25,22 +26,23 @@ struct SoundEvent {
     // Ended: stopped, or taken by another sound, before the end of its file.
     bool cut = false;
     // Where in the mixer's output the event falls, in milliseconds of sound
-    // mixed since the output was opened: a sound that starts at 100 and ends
-    // at 400 was heard for 300 ms. Played gives the position being mixed at
-    // the call.
+    // mixed since the engine opened: a sound that starts at 100 and ends at
+    // 400 was heard for 300 ms. Played gives the position being mixed at the
+    // call.
     double mixerMs = 0;
     // std::chrono::steady_clock's time (nanoseconds since its epoch) when the
-    // event was told: for Started, when the mixer handed the buffer with the
+    // event was told: for Started, when the mixer handed the block with the
     // sound's first samples on to the output.
     qint64 clockNs = 0;
 };
 
-// Plays Sound handles through one software mixer (SDL2_mixer, audio only:
-// Qt keeps the windows and the event loop). A file is decoded at its first
-// play or at WarmUpNow and kept decoded while the decoded sounds fit in
+// Plays Sound handles, and the movie's sound (SoundStream), through one
+// mixer of the engine's own. Qt keeps the windows and the event loop;
+// SDL2_mixer decodes the files. A file is decoded at its first play or at
+// WarmUpNow and kept decoded while the decoded sounds fit in
 // kDecodedBudgetBytes (the sounds played longest ago are let go first, and
 // decoded again if they play again: a second of sound takes a millisecond or
-// two); a looping sound is streamed from its file on the music voice.
+// two); the looping sound of the music voice is kept decoded on its own.
 //
 // Voice 0 is the music voice: looping sounds (the background music) play
 // there when it is free. Voices 1 to kEffectVoices play the rest. A sound to
@@ -57,56 +59,67 @@ struct SoundEvent {
 //     alone, given back once the sound is over.
 //
 // Whether a sound still plays is read from the mixer itself: IsPlaying needs
-// no event loop. With no sound device or server, the engine plays through
-// SDL's dummy output, which takes the real time of every sound, so that
-// waits end as they would with sound. The output used is said once in the
-// log.
+// no event loop.
 //
-// An output can go away while the game runs (the sound server stopped or
-// restarted): SDL then goes on calling the mixer at the output's pace, with
-// nothing heard, so every sound still takes its real time. The engine looks
-// at its output every second, says once in the log that it is lost, and
-// tries to open an output again every kReopenIntervalMs, at a moment when
-// no sound but the music plays (the music goes on from where it was); the
-// same when no output could be opened at all.
+// Where the mixed sound goes, and what sets the mixer's pace: the sound
+// server (PulseAudio, or PipeWire's pulse server), through a client of the
+// engine's own on a thread of its own (SoundServer.h), which mixes each
+// block as the server asks for it; while there is no server that takes
+// sound, the silent output, a thread that mixes each block when the clock
+// says it is due and drops it. So every sound keeps its real time whatever
+// the server does, and every wait ends as it would with sound.
 //
-// A sound server can also take the connection and never answer (hung, or
-// PipeWire without its session manager): libpulse then waits for it, and SDL
-// with it, for half a minute at every step of opening an output. So before
-// SDL is let near a PulseAudio server, the engine asks that server itself,
-// on a thread of its own (ServerProbe in SoundEngine.cpp), whether it
-// answers and takes a stream: the first output waits kServerAnswerMs at most
-// for that answer, then the game starts on the silent output, and the output
-// SDL finds is opened once the server has answered, at a moment no effect
-// plays (see WatchOutput).
-// Everything else runs on the main thread; only the observer is called from
-// the mixer's own thread.
+// Why not SDL's own outputs, as the game once did: SDL opens and closes its
+// PulseAudio output on the calling thread, waiting on the server at each
+// step (half a minute a step for a server that takes the connection and
+// never answers), its closing joins a mixing thread that waits on the
+// server for as long as it does not answer (a hung server kept the process
+// alive after quitting, for ever), and its hot-plug thread crashed when a
+// request to a hung server timed out. Here nothing but the server's own
+// thread ever waits on the server: the main thread only reads what that
+// thread found, quitting lets that thread go after kServerLetGoMs if it
+// does not end, and a server that stops asking for sound for kServerStallMs
+// counts as lost: the silent output takes the mixer's pace from where the
+// server left it (the sounds caught up to the clock), the connection is
+// dropped and the server asked again at once, and again every
+// kReopenIntervalMs while it does not take sound. A server found later
+// (started after the game, or answering again) takes the pace at once: the
+// mixer goes on, nothing is cut. SDL_mixer only decodes (on SDL's dummy
+// output, which waits on nothing).
+//
+// Where SDL_AUDIODRIVER names an output other than a sound server's
+// ("dummy", "disk"...), as the tests do, no server is asked: the sound plays
+// on the silent output.
+//
+// The main thread changes what plays (Play, Stop, the volume); the mixing
+// thread in use mixes. Both hold the mixer's lock for a few microseconds at
+// a time, and the observer is told under it, so that events come in order.
 class SoundEngine {
 public:
     static constexpr int kMusicVoice = 0;
     static constexpr int kEffectVoices = 4;
-    // The mixer's output: mono (every sound of the game is), 44.1 kHz. The
-    // mixer mixes kBufferFrames at a time (10 ms: while no output takes the
-    // sound, SDL paces the mixer in whole milliseconds, so every sound keeps
-    // its exact length), and the sound server is asked to keep
-    // kServerLatencyMs of sound ahead of what is heard: enough that a mixer
-    // woken late on a busy machine seldom finds the server's queue run dry
-    // (one buffer, as SDL asks by itself, left holes at every load), little
-    // enough that a click is heard within 30 ms of its key. Measured with
-    // `tapelounet_bench --sound`; the figures are in DEVELOPERS.md. 0 asks
-    // for one buffer.
+    // The mixer's output: mono (every sound of the game is), 44.1 kHz,
+    // mixed kBufferFrames at a time (10 ms). The sound server is asked to
+    // keep kServerLatencyMs of sound ahead of what is heard: enough that a
+    // mixer woken late on a busy machine seldom finds the server's queue run
+    // dry, little enough that a click is heard within 30 ms of its key.
+    // Measured with `tapelounet_bench --sound`; the figures are in
+    // DEVELOPERS.md. 0 asks for one block.
     static constexpr int kFrequency = 44100;
     static constexpr int kBufferFrames = 441;
     static constexpr int kServerLatencyMs = 35;
-    // How often a missing output is looked for again.
+    // How often a sound server is asked again while none takes sound.
     static constexpr int kReopenIntervalMs = 10000;
     // How long the first output waits for the sound server to answer before
     // the game starts on the silent output (a server that answers does so in
-    // a few milliseconds; one slower than this is taken up later, between
-    // two sounds), and how long the server is given to answer on the
-    // probe's own thread before it is asked again.
+    // a few milliseconds; a slower one takes the sound over when it answers).
     static constexpr int kServerAnswerMs = 250;
-    static constexpr int kServerProbeMs = 10000;
+    // A server that asks for no sound this long (its queue long run dry)
+    // counts as lost: hung, or stopped.
+    static constexpr int kServerStallMs = 400;
+    // Quitting waits this long at most for the server's thread to end (it
+    // ends at once unless libpulse itself is stuck starting a server).
+    static constexpr int kServerLetGoMs = 300;
     // The decoded sounds kept: about 45 s of sound, more than a game plays
     // between two phrases (the click, the prompts, the characters' names).
     static constexpr qint64 kDecodedBudgetBytes = 4 * 1024 * 1024;
@@ -126,47 +139,46 @@ public:
     void WarmUp(const QString& path = QString());
     void WarmUpNow(const QString& path = QString());
 
-    // Stops every sound, forgets every decoded file and closes the output.
-    // Call it before the application object is destroyed; calling it again
-    // does nothing. A sound played afterwards opens the output again.
+    // Stops every sound, forgets every decoded file and closes the output,
+    // whatever the sound server does. Call it before the application object
+    // is destroyed; calling it again does nothing. A sound played afterwards
+    // opens the output again.
     void Shutdown();
 
     // Stops every playing sound (run when the program starts to quit).
     void StopAll();
 
-    // The output in use ("pulseaudio", "alsa", "dummy"...); empty while none
-    // is open.
+    // The output in use: "pulseaudio" while a sound server takes the sound,
+    // "silent" otherwise; empty while the engine is closed.
     QString Output() const;
     bool IsOpen() const;
-    // True while the sounds play silently because no output could be opened
-    // or the one in use was lost; the engine then looks for one again.
+    // True while the sounds play silently because no sound server takes
+    // them (none answered, or the one in use was lost) where one is looked
+    // for; the engine then asks for one again.
     bool IsOutputMissing() const;
-    // True while the output is missing where SDL looks for a sound server:
-    // none is there, or it does not answer (hung, or stopped answering).
-    // Whatever else would use that server (the movie's sound) leaves it
-    // alone meanwhile: libpulse waits half a minute a step for one that
-    // does not answer.
-    bool IsServerOutputMissing() const;
+    // True while a sound server is being asked and has not answered yet.
+    bool IsAskingServer() const;
 
     // What an output is asked for when it opens (the benchmark compares a few).
     struct OutputRequest {
         int bufferFrames = kBufferFrames;
         int serverLatencyMs = kServerLatencyMs;
     };
-    // Applies from the next output opened.
+    // Applies from the next time the engine opens.
     void SetOutputRequest(const OutputRequest& request);
     OutputRequest CurrentOutputRequest() const;
-    // For tests: another time between two attempts to open a missing output.
+    // For tests: another time between two questions to a missing server.
     void SetReopenIntervalForTests(int ms);
-    // For tests: asks this in place of the sound server, whatever output SDL
-    // is set to use, on the probe's thread: true when the server answers.
-    // It must return soon once `cancelled` is set (Shutdown sets it). Empty:
-    // the server itself is asked, when SDL may use one.
-    using ServerProbeFunction = std::function<bool(const std::atomic<bool>& cancelled)>;
-    void SetServerProbeForTests(ServerProbeFunction probe);
-    // True while the sound server is being asked whether it answers.
-    bool IsAskingServer() const;
-    // How many files are held decoded (the streamed music not counted).
+    // For tests: the silent output hands every block it mixes to tap (on the
+    // mixing thread; keep it short), and with asFastAsItCan mixes the next
+    // block at once instead of when the clock says. Applies from the next
+    // time the engine opens; an empty tap ends it.
+    struct SilentOutputTap {
+        std::function<void(const qint16* samples, int frames)> tap;
+        bool asFastAsItCan = false;
+    };
+    void SetSilentOutputTapForTests(SilentOutputTap tap);
+    // How many files are held decoded (the music voice's own not counted).
     int DecodedCount() const;
     bool IsDecoded(const QString& path) const;
     // For tests: another budget for the decoded sounds (it applies at once).
@@ -177,17 +189,23 @@ public:
     // lent.
     int EffectVoiceCount() const;
     // The level a voice mixes at, on the mixer's scale (0-128); -1 when the
-    // output is not open.
+    // engine is not open.
     int MixerVolumeOf(int voice) const;
+    // How many frames the mixer has mixed since the engine opened.
+    qint64 MixedFrames() const;
 
     // Decodes a file as Play does, without playing or keeping it: its length
-    // in milliseconds, or -1 when it does not decode. Opens the output.
+    // in milliseconds, or -1 when it does not decode.
     double DecodedLengthMs(const QString& path);
 
+    // A stream of sound that another thread writes as it comes (the movie's
+    // sound), mixed with the game's sounds. See SoundStream.
+    std::shared_ptr<SoundStream> OpenStream();
+
     // Told of every SoundEvent: Played on the thread that called Play, Started
-    // and Ended mostly on the mixer's thread while it mixes (keep it short, and
-    // thread-safe; it must not call the engine). An empty function tells
-    // nobody. For tests and the benchmark.
+    // and Ended on the thread that mixes (keep it short, and thread-safe; it
+    // must not call the engine). An empty function tells nobody. For tests
+    // and the benchmark.
     using Observer = std::function<void(const SoundEvent&)>;
     void SetObserver(Observer observer);
 
@@ -196,10 +214,8 @@ public:
     // sound ends at once. Empty: nobody is told.
     static std::function<void(const QString& path)>& UndecodableFileHook();
 
-    // What the mixer's own thread reads (defined in SoundEngine.cpp).
+    // The mixer, its pace and its outputs (defined in SoundEngine.cpp).
     struct Mixer;
-    // Asks the sound server whether it answers (defined in SoundEngine.cpp).
-    class ServerProbe;
 
 private:
     friend class Sound;
@@ -213,32 +229,20 @@ private:
     void ApplyVolume(Sound& sound);
     bool IsPlaying(const Sound& sound) const;
 
-    // Opens the output when it is not open, waiting waitMs at most for the
-    // sound server to answer (see ServerAnswers).
+    // Opens the engine when it is not open, waiting waitMs at most for the
+    // sound server to take the sound.
     bool Open(int waitMs = kServerAnswerMs);
-    // Opens an output: the one SDL finds (when findOutput), else SDL's dummy
-    // output (the output is then missing). False when not even that opens.
-    bool OpenOutput(bool findOutput);
-    // Whether SDL may look for an output now without meeting a sound server
-    // that does not answer: asks the server (once no question is pending)
-    // and waits waitMs at most for its answer. True also when SDL uses no
-    // server or no server is there (SDL then fails at once, as it should).
-    bool ServerAnswers(int waitMs);
-    // Whether SDL may meet a sound server: then it is asked before SDL opens.
+    // Opens SDL_mixer, which decodes the files, on SDL's dummy output.
+    bool OpenDecoder();
+    // Whether a sound server is looked for (see SDL_AUDIODRIVER above).
     bool AsksServer() const;
-    ServerProbe& Probe();
-    // Asks the server, unless a question or its answer is pending.
-    void StartAskingServer();
-    // Closes the output; the decoded files are kept when keepDecoded.
-    void CloseOutput(bool keepDecoded);
-    // Every second while an output is open: is it lost; is it time to look
-    // for a missing one again.
+    // Every second while open: says in the log what became of the output.
     void WatchOutput();
-    // Opens an output anew in place of a missing one, the music carried over.
-    void Reopen();
     // The decoded file, decoded now when it is not held; nullptr when it
     // does not decode.
     struct Mix_Chunk* Decode(const QString& path);
+    // The music voice's file, decoded and kept apart from the budget.
+    struct Mix_Chunk* DecodeForMusicVoice(const QString& path);
     void TrimDecoded();
     // The voice for a sound to play; -1 when every voice is busy with an
     // awaited sound.
@@ -254,11 +258,49 @@ private:
     qint64 useCounter_ = 0;
 
     OutputRequest request_;
-    unsigned deviceId_ = 0;       // SDL's id of the open output; 0 when unknown
-    bool missing_ = false;        // see IsOutputMissing
-    qint64 lastAttemptMs_ = 0;    // when a missing output was last looked for
     int reopenIntervalMs_ = kReopenIntervalMs;
-    std::unique_ptr<ServerProbe> probe_;
-    ServerProbeFunction probeForTests_;
+    SilentOutputTap tap_;
     QPointer<QTimer> watch_; // runs WatchOutput; gone with the application object
+    // What the log has said: whether a server takes the sound, and how many
+    // servers were lost since the engine opened.
+    bool loggedServer_ = false;
+    int loggedLosses_ = 0;
+};
+
+// A stream of sound that a thread of its own writes as it comes (the movie's
+// sound: the GStreamer sink of MovieSound.h), mixed with the game's sounds
+// at the output's pace: mono, 16 bits, SoundEngine::kFrequency. Nothing in
+// it waits on the sound server: the mixer takes what it holds whatever the
+// output, and while the engine is closed a write takes the sound's own time
+// and drops it. Every function may be called from any thread.
+class SoundStream {
+public:
+    // What the stream holds at most, in frames (100 ms): a write waits while
+    // it is full, until the mixer has taken some.
+    static constexpr int kCapacityFrames = SoundEngine::kFrequency / 10;
+
+    ~SoundStream();
+    SoundStream(const SoundStream&) = delete;
+    SoundStream& operator=(const SoundStream&) = delete;
+
+    // Writes frames, waiting while the stream is full. Returns the frames
+    // taken: all of them, or fewer when Reset or Close came meanwhile.
+    int Write(const qint16* samples, int frames);
+    // The frames written and not yet heard: what the stream holds, and what
+    // the output holds ahead of what is heard.
+    int DelayFrames() const;
+    // Drops what the stream holds; a write waiting returns at once.
+    void Reset();
+    // 0 to 100, the scale of the game's sounds (100: as written); applies
+    // at once.
+    void SetVolume(int volume);
+    // Ends the stream: it is no longer mixed, and a write waiting returns.
+    void Close();
+
+    struct State;
+
+private:
+    friend class SoundEngine;
+    explicit SoundStream(std::shared_ptr<State> state);
+    std::shared_ptr<State> state_;
 };

@@ -1,22 +1,20 @@
 // The music as the game plays it, over and over: through the game's own
-// sound engine (its output format, the music streamed from its file and
-// looped by the mixer) into SDL's disk output, which, told not to wait
-// between buffers, mixes as fast as it can: two loops, some 80 s of music,
-// are heard in a moment, every sample written to a file of the test's.
+// sound engine (its output format, the music decoded and looped by the
+// mixer) into its silent output, told not to wait for the clock between
+// blocks and to hand every block to the test: two loops, some 80 s of
+// music, are mixed in a moment, every sample kept.
 #include "platform/Sound.h"
 #include "platform/SoundEngine.h"
 #include "support/SoundRecorder.h"
 #include "support/TestSupport.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -51,28 +49,25 @@ Looped PlayLooped(int loops)
 {
     Looped heard;
     heard.loopFrames = Frames(SoundEngine::Instance().DecodedLengthMs(kMusic));
-    SoundEngine::Instance().Shutdown(); // the output opens again, as the disk output
+    SoundEngine::Instance().Shutdown(); // the output opens again, with the test's tap
     EXPECT_GT(heard.loopFrames, kRate);
     if (heard.loopFrames <= kRate)
         return heard;
 
-    QTemporaryDir dir;
-    EXPECT_TRUE(dir.isValid());
-    const QString out = dir.filePath("out.raw");
-    testsupport::EnvGuard driver{"SDL_AUDIODRIVER"};
-    testsupport::EnvGuard file{"SDL_DISKAUDIOFILE"};
-    testsupport::EnvGuard delay{"SDL_DISKAUDIODELAY"};
-    qputenv("SDL_AUDIODRIVER", "disk");
-    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(out));
-    qputenv("SDL_DISKAUDIODELAY", "0");
-
+    std::mutex lock;
+    std::vector<int16_t> out; // everything mixed, from the output's first block
+    SoundEngine::Instance().SetSilentOutputTapForTests({[&](const qint16* samples, int frames) {
+                                                            std::lock_guard held(lock);
+                                                            out.insert(out.end(), samples, samples + frames);
+                                                        },
+                                                        true});
     testsupport::SoundRecorder recorder;
     const SoundRef music = Sound::Open(kMusic);
     EXPECT_TRUE(music);
     if (!music)
         return heard;
     music->PlayLooping();
-    EXPECT_EQ(SoundEngine::Instance().Output(), QStringLiteral("disk"));
+    EXPECT_EQ(SoundEngine::Instance().Output(), QStringLiteral("silent"));
     qint64 start = -1;
     const qint64 wanted = loops * heard.loopFrames + kRate / 2;
     const bool mixed = testsupport::WaitFor([&] {
@@ -80,25 +75,19 @@ Looped PlayLooped(int loops)
             if (const auto started = recorder.FirstStarted(QStringLiteral("ClavierTempere.mp3")))
                 start = Frames(started->mixerMs);
         }
-        return start >= 0 && QFileInfo(out).size() >= (start + wanted) * qint64(sizeof(int16_t));
+        std::lock_guard held(lock);
+        return start >= 0 && qint64(out.size()) >= start + wanted;
     });
     music->Stop();
-    SoundEngine::Instance().Shutdown(); // the output file complete
+    SoundEngine::Instance().Shutdown();
+    SoundEngine::Instance().SetSilentOutputTapForTests({});
     EXPECT_TRUE(mixed) << "the music did not play on";
     if (!mixed)
         return heard;
 
-    QFile written(out);
-    EXPECT_TRUE(written.open(QIODevice::ReadOnly));
-    const QByteArray bytes = written.readAll();
-    const qint64 from = start * qint64(sizeof(int16_t));
-    if (bytes.size() >= from + wanted * qint64(sizeof(int16_t))) {
-        heard.samples.resize(size_t(wanted));
-        std::memcpy(heard.samples.data(), bytes.constData() + from, heard.samples.size() * sizeof(int16_t));
-    }
+    heard.samples.assign(out.begin() + start, out.begin() + start + wanted);
     // Nothing else played: before the music, the output was silent.
-    EXPECT_TRUE(std::all_of(bytes.constData(), bytes.constData() + std::min<qint64>(from, bytes.size()),
-                            [](char c) { return c == 0; }));
+    EXPECT_TRUE(std::all_of(out.begin(), out.begin() + start, [](int16_t sample) { return sample == 0; }));
     return heard;
 }
 

@@ -447,9 +447,8 @@ constexpr int kStatePlaying = 4;         // GST_STATE_PLAYING
 
 // The movie's pipelines as GStreamer builds them, caught as their elements
 // are added to their bins: their MP4 demuxers (one a pipeline) and their
-// sinks, where the sound and the picture end up (the sound, with no sound
-// server in the tests, in the fake sink that the automatic audio output
-// falls back on, which plays it in real time). What each sink is given
+// sinks, where the sound and the picture end up (the sound in the game's
+// own sink, MovieSound.h, which the engine's mixer takes in real time). What each sink is given
 // while it plays (its sound heard or its frames shown; not what it holds
 // while paused) is recorded, by stream and time in the movie. Fail makes an
 // element report an error, as GStreamer's do on a loaded machine ("Internal
@@ -734,38 +733,39 @@ TEST_F(MoviePlayerTest, AMovieWithoutSoundPlays)
     player_.Stop();
 }
 
-// A sound server that takes the connection and never answers (hung, or
-// PipeWire without its session manager): the game's sounds play on the
-// silent output, and the movie plays without sound and never asks that
-// server. Qt's device lists and the movie's sound output would each wait
-// half a minute a step for it on the main thread.
-TEST_F(MoviePlayerTest, WhileTheSoundServerDoesNotAnswerTheMoviePlaysWithoutAskingIt)
+// The movie's sound goes through the game's own mixer, never to the sound
+// server by a way of its own (GStreamer's PulseAudio sink waited on the
+// server on the main thread at every state change, and a hung server froze
+// the window at the movie's end). With a server that takes the connection
+// and never answers, the game's sounds play on the silent output, the
+// movie's clicks are mixed there with them, and nothing but the engine's
+// own client has asked that server when the movie is stopped.
+TEST_F(MoviePlayerTest, TheMoviesSoundGoesThroughTheGamesMixerAndNeverToTheServer)
 {
     testsupport::HungSoundServer server;
     ASSERT_TRUE(server.IsListening());
-
-    // The game's output asks the server, which never answers (the question
-    // is the test's, so that it makes no connection of its own).
     SoundEngine& engine = SoundEngine::Instance();
-    engine.SetServerProbeForTests([](const std::atomic<bool>& cancelled) {
-        while (!cancelled)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return false;
-    });
+    std::atomic<int> loudest{0};
+    engine.SetSilentOutputTapForTests({[&](const qint16* samples, int frames) {
+        for (int i = 0; i < frames; ++i)
+            loudest = std::max(loudest.load(), std::abs(int(samples[i])));
+    }});
     engine.WarmUpNow();
-    ASSERT_TRUE(engine.IsServerOutputMissing());
+    ASSERT_EQ(engine.Output(), QStringLiteral("silent"));
+    ASSERT_TRUE(engine.IsAskingServer());
+    ASSERT_TRUE(testsupport::WaitFor([&] { return server.WasAsked(); })); // the engine's own question
+    loudest = 0;
 
     player_.SetMovie(movie_);
     player_.SetVolume(35);
     player_.Play();
-    const bool played = WaitForPosition(1000);
+    // The first click of the cartoon's typewriter, at the game's level.
+    EXPECT_TRUE(testsupport::WaitFor([&] { return loudest > 1000 || !player_.IsPlaying(); }));
+    EXPECT_GT(loudest, 1000);
+    EXPECT_TRUE(player_.IsPlaying());
     player_.Stop();
-    const bool asked = server.WasAsked();
+    EXPECT_FALSE(server.WasAsked()) << "the movie asked the sound server";
     engine.Shutdown();
-    engine.SetServerProbeForTests({});
-
-    EXPECT_TRUE(played);
-    EXPECT_FALSE(asked) << "the movie asked the sound server";
 }
 
 TEST_F(MoviePlayerTest, AnotherMovieStopsTheOneThatPlaysButTheSameFilePlaysOn)

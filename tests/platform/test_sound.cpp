@@ -1,4 +1,4 @@
-// Sounds played for real through the mixer (the dummy output, as the test
+// Sounds played for real through the mixer (the silent output, as the test
 // main selects it), observed as the engine tells them: which sound started
 // and ended, when in the mixer's output, and on which voice.
 #include "platform/Dictionary.h"
@@ -6,6 +6,7 @@
 #include "platform/Sound.h"
 #include "platform/SoundEngine.h"
 #include "platform/Wait.h"
+#include "support/PrivateSoundServer.h"
 #include "support/SoundRecorder.h"
 #include "support/TestSupport.h"
 
@@ -184,10 +185,10 @@ TEST_F(SoundTest, PlaysAnMp3AndAWavToTheirEndWithoutAnEventLoop)
         EXPECT_FALSE(heard[1].cut);
         EXPECT_EQ(heard[0].voice, heard[1].voice);
         EXPECT_NEAR(heard[1].mixerMs - heard[0].mixerMs, decodedMs, 1); // heard whole
-        // In real time, also through the dummy output.
+        // In real time, also through the silent output.
         EXPECT_TRUE(KeptRealTime(heard));
     }
-    EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
+    EXPECT_EQ(Engine().Output(), QStringLiteral("silent"));
 }
 
 TEST_F(SoundTest, EveryPlayIsFollowedByItsStartOnItsVoice)
@@ -672,16 +673,19 @@ TEST_F(SoundTest, ThousandsOfRandomPlaysAndStopsNeverHangOrLoseTrack)
     EXPECT_EQ(started, ended);
 }
 
-TEST_F(SoundTest, WithoutASoundDeviceTheDummyOutputKeepsTheRealTime)
+TEST_F(SoundTest, WithoutASoundServerTheSilentOutputKeepsTheRealTime)
 {
-    // As on a machine with no sound server or card: the output asked for is
-    // not there.
+    // As on a machine with no sound server: the one asked for is not there.
+    QTemporaryDir dir;
     testsupport::EnvGuard driver("SDL_AUDIODRIVER");
-    qputenv("SDL_AUDIODRIVER", "no-such-output");
+    testsupport::EnvGuard server("PULSE_SERVER");
+    qunsetenv("SDL_AUDIODRIVER");
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(dir.filePath("no-such-server")));
     auto sound = OpenFixture("beep.wav");
     sound->Play();
     EXPECT_TRUE(sound->IsPlaying());
-    EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
+    EXPECT_EQ(Engine().Output(), QStringLiteral("silent"));
+    EXPECT_TRUE(Engine().IsOutputMissing());
     ASSERT_TRUE(SleepUntil([&] { return !sound->IsPlaying(); }));
     ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }));
     EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
@@ -725,134 +729,164 @@ private:
     QStringList lines_;
 };
 
-// A sound server that goes away and comes back, played with SDL's disk
-// output: writing to /dev/full fails as an output whose server has gone
-// (SDL drops it as it drops a PulseAudio stream whose server died), a file
-// in a folder that does not exist is a server that is not there (nothing
-// opens), and a file of the test's folder is a server that is back.
-class SoundOutputLossTest : public SoundTest {
+// A sound server of the test's own (a PulseAudio process): the sound
+// reaches its sink, and whatever the server does (it hangs, dies, comes
+// late) the sounds keep their time, the game's waits end, nothing waits on
+// the server, and the sound comes back once it answers. The engine looks
+// for a server that takes no sound every 150 ms here.
+class SoundServerTest : public SoundTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        qputenv("SDL_AUDIODRIVER", "disk");
+        if (!testsupport::PrivateSoundServer::IsInstalled())
+            GTEST_SKIP() << "pulseaudio and pulseaudio-utils are not installed";
         Engine().SetReopenIntervalForTests(150);
         SoundTest::SetUp();
     }
     void TearDown() override
     {
+        server.Thaw();
         SoundTest::TearDown();
         Engine().SetReopenIntervalForTests(SoundEngine::kReopenIntervalMs);
     }
-    void ServerGoesAway() { qputenv("SDL_DISKAUDIOFILE", "/dev/full"); }
-    void NoServer() { qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(dir.filePath("no-such-folder/out.raw"))); }
-    void ServerBack() { qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(OutFile())); }
-    QString OutFile() const { return dir.filePath("out.raw"); }
-    // The position in the record of the first event of that kind for that file.
-    int IndexOf(Kind kind, const QString& fileName, bool cut = false) const
+    // Waits (the event loop running) until the server takes the sound, or
+    // until it no longer does.
+    bool ServerTakesTheSound() const
     {
-        const auto events = recorder.Events();
-        for (int i = 0; i < int(events.size()); ++i) {
-            if (events[i].kind == kind && FileNameOf(events[i]) == fileName && events[i].cut == cut)
-                return i;
-        }
-        return -1;
+        return SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("pulseaudio"); }, kDeadlineMs);
+    }
+    bool SilentOutputTakesTheSound() const
+    {
+        return SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("silent"); }, kDeadlineMs);
+    }
+    // Whether the server's sink plays something loud from now on (a sound
+    // played meanwhile); the event loop runs while the recording comes.
+    bool HeardAtTheSink(const SoundRef& sound)
+    {
+        server.Record();
+        return SoundRecorder::WaitUntil(
+            [&] {
+                if (!sound->IsPlaying())
+                    sound->Play();
+                return server.Loudest() > 1000;
+            },
+            kDeadlineMs);
     }
 
-    testsupport::EnvGuard driver{"SDL_AUDIODRIVER"};
-    testsupport::EnvGuard file{"SDL_DISKAUDIOFILE"};
-    QTemporaryDir dir;
+    testsupport::PrivateSoundServer server;
 };
 
-TEST_F(SoundOutputLossTest, ALostOutputKeepsTheSoundsTimeSaysSoOnceAndIsOpenedAgainWhenItCan)
+TEST_F(SoundServerTest, AServerThatStopsAnsweringIsLostWithoutHoldingAnythingAndIsTakenUpAgain)
 {
     SoundLog log;
-    ServerGoesAway();
-    auto prompt = OpenFixture("long.mp3");
-    QElapsedTimer timer;
-    timer.start();
-    prompt->Play();
-    EXPECT_EQ(Engine().Output(), QStringLiteral("disk"));
-    EXPECT_FALSE(Engine().IsOutputMissing());
-    NoServer(); // every attempt to open it again fails from now on
+    ASSERT_TRUE(server.Start());
+    Engine().WarmUpNow();
+    ASSERT_TRUE(ServerTakesTheSound());
+    auto beep = OpenFixture("beep.wav");
+    ASSERT_TRUE(HeardAtTheSink(beep));
+    Engine().StopAll();
 
-    // The wait on a sound that the lost output was playing ends when its
-    // time is over, the sound heard whole as far as the mixer goes.
+    // The server hangs while a prompt plays: the wait on it ends when its
+    // time is over, the prompt mixed whole (on the silent output once the
+    // server has stopped asking for sound).
+    auto prompt = OpenFixture("long.mp3");
+    recorder.Clear();
+    prompt->Play();
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("long.mp3").size() == 1; }, kDeadlineMs));
+    server.Freeze();
     WaitWhilePlaying(prompt);
-    EXPECT_GE(timer.elapsed(), kLongMp3Ms - 2 * kBufferMs);
     const auto heard = Heard("long.mp3");
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_FALSE(heard[1].cut);
     EXPECT_NEAR(heard[1].mixerMs - heard[0].mixerMs, kLongMp3Ms, 60);
+    ASSERT_TRUE(SilentOutputTakesTheSound());
     EXPECT_TRUE(Engine().IsOutputMissing());
 
-    // Looked for again and again, in vain: the sounds go on through the dummy
-    // output, and the loss was told once.
-    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Engine().Output() == QLatin1String("dummy"); }));
-    WaitTicks(30); // several more attempts
-    EXPECT_TRUE(Engine().IsOutputMissing());
-    EXPECT_EQ(log.Count("Sound output lost"), 1) << log.All().toStdString();
-    EXPECT_EQ(log.Count("Sound output opened"), 0);
-    recorder.Clear();
+    // The server, still hung, is asked again and again meanwhile: the game's
+    // sounds and waits go on as with sound, in real time.
+    for (int i = 0; i < 5; ++i) {
+        recorder.Clear();
+        beep->Play();
+        WaitWhilePlaying(beep);
+        ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }, kDeadlineMs));
+        EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
+    }
+    EXPECT_TRUE(Engine().IsAskingServer());
+
+    // Answering again, it takes the sound again.
+    server.Thaw();
+    ASSERT_TRUE(ServerTakesTheSound());
+    EXPECT_TRUE(HeardAtTheSink(beep));
+    EXPECT_GE(log.Count("Sound output lost"), 1) << log.All().toStdString();
+    EXPECT_GE(log.Count("Sound output opened: pulseaudio"), 1) << log.All().toStdString();
+}
+
+TEST_F(SoundServerTest, AServerHungAsTheGameStartsHoldsNeitherTheStartNorTheEnd)
+{
+    // Frozen before the engine asks it: the warm-up gives it its moment, and
+    // the game starts on the silent output.
+    ASSERT_TRUE(server.Start());
+    server.Freeze();
+    bool eventRan = false;
+    QTimer::singleShot(0, [&] { eventRan = true; });
+    Engine().WarmUpNow();
+    EXPECT_TRUE(eventRan);
+    EXPECT_EQ(Engine().Output(), QStringLiteral("silent"));
+    EXPECT_TRUE(Engine().IsAskingServer());
+    auto music = OpenFixture("long.mp3");
+    music->PlayLooping();
     auto beep = OpenFixture("beep.wav");
     beep->Play();
     WaitWhilePlaying(beep);
-    EXPECT_EQ(Heard("beep.wav").size(), 2u);
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }, kDeadlineMs));
+    EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
 
-    // Back: opened at the next attempt, said once, and a sound played then
-    // reaches it.
-    ServerBack();
-    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return !Engine().IsOutputMissing(); }));
-    EXPECT_EQ(Engine().Output(), QStringLiteral("disk"));
-    EXPECT_EQ(log.Count("Sound output opened"), 1) << log.All().toStdString();
-    beep->Play();
-    WaitWhilePlaying(beep);
-    Engine().Shutdown(); // the output file complete
-    QFile out(OutFile());
-    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    const QByteArray written = out.readAll();
-    EXPECT_GE(written.size(), int(kBeepWavMs * SoundEngine::kFrequency / 1000 * 2));
-    EXPECT_TRUE(std::any_of(written.begin(), written.end(), [](char c) { return c != 0; }));
-    EXPECT_EQ(log.Count("Sound output lost"), 1);
+    // Closing the engine (as quitting does) waits on none of it: neither
+    // the question pending, nor, once the server has taken the sound and
+    // hung again, its stream.
+    Engine().Shutdown();
+    EXPECT_FALSE(Engine().IsOpen());
+    server.Thaw();
+    Engine().WarmUpNow();
+    ASSERT_TRUE(ServerTakesTheSound());
+    music->PlayLooping();
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("long.mp3").size() >= 3; }, kDeadlineMs));
+    server.Freeze();
+    Engine().Shutdown();
+    EXPECT_FALSE(Engine().IsOpen());
+    EXPECT_FALSE(music->IsPlaying());
 }
 
-TEST_F(SoundOutputLossTest, AnOutputFoundAfterTheStartIsOpenedBetweenSoundsAndTheMusicGoesOn)
+TEST_F(SoundServerTest, AServerStartedLateOrAgainTakesTheSoundAndTheMusicGoesOnUncut)
 {
-    NoServer();
+    // None there when the game starts.
     auto music = OpenFixture("long.mp3");
-    auto effect = OpenFixture("long.mp3");
     music->PlayLooping();
-    EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
+    EXPECT_EQ(Engine().Output(), QStringLiteral("silent"));
     EXPECT_TRUE(Engine().IsOutputMissing());
-    EXPECT_TRUE(music->IsPlaying());
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(ServerTakesTheSound());
+    EXPECT_FALSE(Engine().IsOutputMissing());
 
-    // The server comes while an effect plays: the effect is heard to its end
-    // before the output changes, and the music then goes on through it.
-    effect->Play();
-    ServerBack();
-    WaitWhilePlaying(effect);
-    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return !Engine().IsOutputMissing(); }));
-    EXPECT_EQ(Engine().Output(), QStringLiteral("disk"));
+    // Killed mid-game, and started again.
+    server.Kill();
+    ASSERT_TRUE(SilentOutputTakesTheSound());
+    EXPECT_TRUE(music->IsPlaying());
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(ServerTakesTheSound());
+
+    // The music played on throughout, on its voice, and reaches the server.
     EXPECT_TRUE(music->IsPlaying());
     EXPECT_EQ(Engine().VoiceOf(*music), SoundEngine::kMusicVoice);
-
-    const int effectEnded = IndexOf(Kind::Ended, "long.mp3");
-    const int musicCut = IndexOf(Kind::Ended, "long.mp3", true);
-    ASSERT_GE(effectEnded, 0);
-    ASSERT_GE(musicCut, 0); // the music on the old output
-    EXPECT_LT(effectEnded, musicCut);
-    // Started again on the new output.
-    EXPECT_TRUE(SoundRecorder::WaitUntil([&] {
-        const auto events = recorder.Events();
-        return std::any_of(events.begin() + musicCut, events.end(), [](const SoundEvent& e) {
-            return e.kind == Kind::Started && e.voice == SoundEngine::kMusicVoice;
-        });
-    }));
+    EXPECT_TRUE(recorder.Events(Kind::Ended).empty()) << "the music was cut";
+    server.Record();
+    EXPECT_TRUE(SoundRecorder::WaitUntil([&] { return server.Loudest() > 1000; }, kDeadlineMs));
     music->Stop();
 }
 
-// A sound server that takes the connection and never answers, SDL set to
-// use PulseAudio.
+// A sound server that takes the connection and never answers (a socket that
+// never accepts): hung, or PipeWire's pulse server without its session
+// manager.
 class HungServerTest : public SoundTest {
 protected:
     void SetUp() override
@@ -877,7 +911,7 @@ TEST_F(HungServerTest, TheGameRunsOnTheSilentOutputAndTheMainThreadAnswersWhileT
     Engine().WarmUpNow(testsupport::FixturePath("beep.wav"));
     EXPECT_TRUE(eventRan);
     EXPECT_TRUE(Engine().IsAskingServer());
-    EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
+    EXPECT_EQ(Engine().Output(), QStringLiteral("silent"));
     EXPECT_TRUE(Engine().IsOutputMissing());
 
     // The sound keeps its time on the silent output, and a wait on it ends.
@@ -898,68 +932,12 @@ TEST_F(HungServerTest, ASoundPlayedWithoutAWarmUpWaitsForTheServerOnlyAMoment)
 {
     auto beep = OpenFixture("beep.wav");
     beep->Play();
-    EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
+    EXPECT_EQ(Engine().Output(), QStringLiteral("silent"));
     EXPECT_TRUE(Engine().IsAskingServer());
     EXPECT_TRUE(beep->IsPlaying());
     WaitWhilePlaying(beep);
     ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }));
     EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
-}
-
-// A server that answers later, played with SDL's disk output behind a
-// question answered by the test: no real server can be had here.
-class LateServerTest : public SoundOutputLossTest {
-protected:
-    void SetUp() override
-    {
-        SoundOutputLossTest::SetUp();
-        Engine().SetServerProbeForTests([this](const std::atomic<bool>& cancelled) {
-            ++asked;
-            while (!answers && !cancelled)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return bool(answers);
-        });
-    }
-    void TearDown() override
-    {
-        SoundOutputLossTest::TearDown();
-        Engine().SetServerProbeForTests({});
-    }
-
-    std::atomic<bool> answers{false};
-    std::atomic<int> asked{0};
-};
-
-TEST_F(LateServerTest, AServerThatAnswersLaterIsTakenUpBetweenSoundsAndTheMusicGoesOn)
-{
-    SoundLog log;
-    ServerBack(); // SDL's output would open: only the server's answer is missing
-    auto music = OpenFixture("long.mp3");
-    auto effect = OpenFixture("long.mp3");
-    music->PlayLooping();
-    EXPECT_EQ(Engine().Output(), QStringLiteral("dummy"));
-    EXPECT_TRUE(Engine().IsOutputMissing());
-    EXPECT_TRUE(Engine().IsAskingServer());
-    EXPECT_EQ(asked, 1);
-
-    // The answer comes while an effect plays: the effect is heard to its end
-    // on the silent output before the output changes, and the music then
-    // goes on through the one found.
-    effect->Play();
-    answers = true;
-    WaitWhilePlaying(effect);
-    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return !Engine().IsOutputMissing(); }));
-    EXPECT_EQ(Engine().Output(), QStringLiteral("disk"));
-    EXPECT_FALSE(Engine().IsAskingServer());
-    EXPECT_EQ(asked, 1); // asked once, answered once
-    EXPECT_TRUE(music->IsPlaying());
-    const int effectEnded = IndexOf(Kind::Ended, "long.mp3");
-    const int musicCut = IndexOf(Kind::Ended, "long.mp3", true);
-    ASSERT_GE(effectEnded, 0);
-    ASSERT_GE(musicCut, 0);
-    EXPECT_LT(effectEnded, musicCut);
-    EXPECT_EQ(log.Count("Sound output opened: disk"), 1) << log.All().toStdString();
-    music->Stop();
 }
 
 TEST(SoundRef, CallingThroughNothingRaisesInsteadOfCrashing)

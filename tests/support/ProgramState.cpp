@@ -118,7 +118,8 @@ void ResetPlatformModules()
     SoundEngine::Instance().SetObserver({});
     SoundEngine::Instance().Shutdown();
     SoundEngine::Instance().SetReopenIntervalForTests(SoundEngine::kReopenIntervalMs);
-    SoundEngine::Instance().SetServerProbeForTests({});
+    SoundEngine::Instance().SetSilentOutputTapForTests({});
+    SoundEngine::Instance().SetOutputRequest({});
     SoundEngine::UndecodableFileHook() = {};
     Picture::DecodeFailureHook() = {};
     Application::SetExecutableFileForTests(std::nullopt);

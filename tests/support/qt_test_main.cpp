@@ -37,8 +37,9 @@ class StartStateBeforeEachTest : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    // Sounds play for real, through the mixer's dummy output: they take their
-    // real time and can be observed, and no sound server is needed.
+    // Sounds play for real, through the mixer's silent output: they take
+    // their real time and can be observed, and no sound server is asked
+    // (but by the tests of a server's own).
     if (qgetenv("SDL_AUDIODRIVER").isEmpty())
         qputenv("SDL_AUDIODRIVER", "dummy");
     // Qt, GStreamer and the sound libraries keep their sockets and locks in

@@ -1,0 +1,269 @@
+// GLib's and GStreamer's headers first: Qt's keywords (signals, slots) are
+// macros.
+#include <gst/audio/gstaudiosink.h>
+#include <gst/gst.h>
+
+#include "platform/MovieSound.h"
+
+#include "platform/SoundEngine.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+constexpr const char* kSinkName = "tapelounetsound";
+
+// The sink: GStreamer's audio sink base class runs a thread of its own that
+// hands us the sound in segments (write), asks how much of it is still to
+// be heard (delay), from which it keeps the pipeline's clock, and drops
+// what we hold when the movie pauses, seeks or stops (reset). Each of these
+// returns at once or as soon as the mixer has taken some sound: nothing
+// waits on the sound server.
+struct MovieSoundSink {
+    GstAudioSink parent;
+    std::shared_ptr<SoundStream>* stream; // while prepared
+    gint volume;                          // 0 to 100 (g_atomic_int)
+};
+
+struct MovieSoundSinkClass {
+    GstAudioSinkClass parent;
+};
+
+MovieSoundSink* Self(GstAudioSink* sink)
+{
+    return reinterpret_cast<MovieSoundSink*>(sink);
+}
+
+// The sink's stream, while it is prepared (set and cleared by the thread
+// that changes the sink's state, read by its writing thread and others).
+std::shared_ptr<SoundStream> StreamOf(MovieSoundSink* self)
+{
+    GST_OBJECT_LOCK(self);
+    std::shared_ptr<SoundStream> stream = self->stream ? *self->stream : nullptr;
+    GST_OBJECT_UNLOCK(self);
+    return stream;
+}
+
+gboolean Open(GstAudioSink*)
+{
+    return TRUE;
+}
+
+gboolean Close(GstAudioSink*)
+{
+    return TRUE;
+}
+
+gboolean Prepare(GstAudioSink* sink, GstAudioRingBufferSpec*)
+{
+    // The caps (below) are the mixer's own format, which the audio output's
+    // converter and resampler give.
+    MovieSoundSink* self = Self(sink);
+    auto stream = SoundEngine::Instance().OpenStream();
+    GST_OBJECT_LOCK(self);
+    if (!self->stream)
+        self->stream = new std::shared_ptr<SoundStream>(stream);
+    (*self->stream)->SetVolume(g_atomic_int_get(&self->volume));
+    GST_OBJECT_UNLOCK(self);
+    return TRUE;
+}
+
+gboolean Unprepare(GstAudioSink* sink)
+{
+    MovieSoundSink* self = Self(sink);
+    GST_OBJECT_LOCK(self);
+    std::shared_ptr<SoundStream>* stream = std::exchange(self->stream, nullptr);
+    GST_OBJECT_UNLOCK(self);
+    if (stream) {
+        (*stream)->Close();
+        delete stream;
+    }
+    return TRUE;
+}
+
+gint Write(GstAudioSink* sink, gpointer data, guint length)
+{
+    const auto stream = StreamOf(Self(sink));
+    if (!stream)
+        return -1;
+    const int frames = int(length / sizeof(qint16));
+    const int taken = stream->Write(static_cast<const qint16*>(data), frames);
+    // Cut short by a reset: the rest of the segment is dropped, not played
+    // after it.
+    return taken == frames ? gint(length) : -1;
+}
+
+guint Delay(GstAudioSink* sink)
+{
+    const auto stream = StreamOf(Self(sink));
+    return stream ? guint(stream->DelayFrames()) : 0;
+}
+
+void Reset(GstAudioSink* sink)
+{
+    if (const auto stream = StreamOf(Self(sink)))
+        stream->Reset();
+}
+
+void Finalize(GObject* object)
+{
+    Unprepare(reinterpret_cast<GstAudioSink*>(object));
+    G_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(object)))->finalize(object);
+}
+
+void InitClass(gpointer klass, gpointer)
+{
+    G_OBJECT_CLASS(klass)->finalize = Finalize;
+    auto* elementClass = GST_ELEMENT_CLASS(klass);
+    gst_element_class_set_static_metadata(elementClass, "Tapelounet sound", "Sink/Audio",
+                                          "Plays the sound through the game's own mixer", "Tapelounet");
+    GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, GST_AUDIO_NE(S16), "layout",
+                                        G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT, SoundEngine::kFrequency,
+                                        "channels", G_TYPE_INT, 1, nullptr);
+    gst_element_class_add_pad_template(elementClass, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
+    gst_caps_unref(caps);
+    auto* sinkClass = reinterpret_cast<GstAudioSinkClass*>(klass);
+    sinkClass->open = Open;
+    sinkClass->prepare = Prepare;
+    sinkClass->unprepare = Unprepare;
+    sinkClass->close = Close;
+    sinkClass->write = Write;
+    sinkClass->delay = Delay;
+    sinkClass->reset = Reset;
+}
+
+void InitInstance(GTypeInstance* instance, gpointer)
+{
+    auto* self = reinterpret_cast<MovieSoundSink*>(instance);
+    self->stream = nullptr;
+    self->volume = 100;
+}
+
+GType sinkType = 0;
+
+// The audio track selector of the player made last, by the thread that made
+// it (Qt makes its players on the main thread, the selector with them).
+std::mutex selectorLock;
+GstElement* lastSelector = nullptr; // referenced
+GThread* lastSelectorThread = nullptr;
+
+// Called for every element added to a GStreamer bin, on the thread that adds
+// it.
+gboolean OnElementAdded(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
+{
+    if (count < 2 || !G_VALUE_HOLDS_OBJECT(&values[0]) || !G_VALUE_HOLDS_OBJECT(&values[1]))
+        return TRUE;
+    auto* bin = static_cast<GObject*>(g_value_get_object(&values[0]));
+    auto* element = static_cast<GObject*>(g_value_get_object(&values[1]));
+    if (!GST_IS_PIPELINE(bin) || !GST_IS_ELEMENT(element))
+        return TRUE;
+    gchar* name = gst_object_get_name(GST_OBJECT(element));
+    if (g_strcmp0(name, "audioInputSelector") == 0) {
+        std::lock_guard held(selectorLock);
+        if (lastSelector)
+            gst_object_unref(lastSelector);
+        lastSelector = GST_ELEMENT(gst_object_ref(element));
+        lastSelectorThread = g_thread_self();
+    }
+    g_free(name);
+    return TRUE; // stay installed
+}
+
+} // namespace
+
+bool PrepareMovieSound()
+{
+    static std::mutex lock;
+    static bool done = false;
+    std::lock_guard held(lock);
+    if (done || !gst_is_initialized())
+        return done;
+    sinkType = g_type_register_static_simple(GST_TYPE_AUDIO_SINK, "TapelounetMovieSoundSink",
+                                             sizeof(MovieSoundSinkClass), InitClass, sizeof(MovieSoundSink),
+                                             InitInstance, GTypeFlags(0));
+    if (!gst_element_register(nullptr, kSinkName, GST_RANK_NONE, sinkType))
+        return false;
+    g_signal_add_emission_hook(g_signal_lookup("element-added", GST_TYPE_BIN), 0, OnElementAdded, nullptr, nullptr);
+    GList* providers = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_DEVICE_PROVIDER_FACTORY);
+    for (GList* item = providers; item; item = item->next)
+        gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(item->data), GST_RANK_NONE);
+    gst_plugin_feature_list_free(providers);
+    done = true;
+    return true;
+}
+
+const char* MovieSoundSinkName()
+{
+    return kSinkName;
+}
+
+MovieSoundBranch* MovieSoundBranch::ForPlayerJustMade(QObject* player)
+{
+    GstElement* selector = nullptr;
+    {
+        std::lock_guard held(selectorLock);
+        if (lastSelectorThread == g_thread_self())
+            selector = std::exchange(lastSelector, nullptr);
+    }
+    return selector ? new MovieSoundBranch(player, selector) : nullptr;
+}
+
+MovieSoundBranch::MovieSoundBranch(QObject* player, void* selector)
+    : QObject(player)
+    , selector_(selector)
+{
+}
+
+MovieSoundBranch::~MovieSoundBranch()
+{
+    if (sink_)
+        gst_object_unref(sink_);
+    if (selector_)
+        gst_object_unref(selector_);
+}
+
+void MovieSoundBranch::Attach()
+{
+    auto* selector = static_cast<GstElement*>(selector_);
+    GstObject* pipeline = selector && !sink_ ? gst_object_get_parent(GST_OBJECT(selector)) : nullptr;
+    if (!pipeline)
+        return;
+    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+    GstElement* sink = gst_element_factory_make(kSinkName, nullptr);
+    if (!convert || !resample || !sink) {
+        for (GstElement* element : {convert, resample, sink}) {
+            if (element)
+                gst_object_unref(gst_object_ref_sink(element));
+        }
+        gst_object_unref(pipeline);
+        return;
+    }
+    reinterpret_cast<MovieSoundSink*>(sink)->volume = volume_;
+    gst_bin_add_many(GST_BIN(pipeline), convert, resample, sink, nullptr);
+    if (gst_element_link_many(selector, convert, resample, sink, nullptr)) {
+        for (GstElement* element : {convert, resample, sink})
+            gst_element_sync_state_with_parent(element);
+        sink_ = gst_object_ref(sink);
+    } else {
+        // A sink left there unlinked would hold the pipeline from playing.
+        gst_bin_remove_many(GST_BIN(pipeline), convert, resample, sink, nullptr);
+    }
+    gst_object_unref(pipeline);
+}
+
+void MovieSoundBranch::SetVolume(int volume)
+{
+    volume_ = std::clamp(volume, 0, 100);
+    auto* sink = static_cast<MovieSoundSink*>(sink_);
+    if (!sink)
+        return;
+    g_atomic_int_set(&sink->volume, volume_);
+    if (const auto stream = StreamOf(sink))
+        stream->SetVolume(volume_);
+}
