@@ -463,10 +463,13 @@ bool SoundEngine::Open(int waitMs)
     if (asksServer) {
         const qint64 epoch = m.epoch;
         SoundServer::Hooks hooks;
-        hooks.taking = [&m, epoch](int queueFrames) {
+        const qint64 askedNs = ClockNs();
+        hooks.taking = [&m, epoch, askedNs](int queueFrames) {
             std::lock_guard held(m.lock);
             if (m.epoch != epoch || m.stopping)
                 return;
+            qCDebug(lcSound, "The sound server takes the sound %.1f ms after the engine opened, %d frames ahead",
+                    (ClockNs() - askedNs) / 1e6, queueFrames);
             m.serverPaces = true;
             m.serverTakes = true;
             m.serverNs = ClockNs();
@@ -502,22 +505,8 @@ bool SoundEngine::Open(int waitMs)
                         [&] { return m.serverPaces || !m.server->IsAsking(); });
     }
 
-    static bool logged = false;
-    if (!std::exchange(logged, true)) {
-        if (!asksServer)
-            qCInfo(lcSound, "Sound output: silent (SDL_AUDIODRIVER=%s asks for no sound server)",
-                   qgetenv("SDL_AUDIODRIVER").constData());
-        else if (m.serverTakes)
-            qCInfo(lcSound, "Sound output: pulseaudio, %d Hz, 1 channel(s)", kFrequency);
-        else
-            qCInfo(lcSound,
-                   "Sound output: none available (%s); sounds play silently, and a sound server is looked "
-                   "for again every %d s",
-                   qPrintable(m.server->IsAsking() ? QStringLiteral("the sound server does not answer")
-                                                   : m.server->LastFailure()),
-                   reopenIntervalMs_ / 1000);
-    }
-    loggedServer_ = m.serverTakes;
+    if (waitMs > 0)
+        TellOutput();
     loggedLosses_ = 0;
 
     if (asksServer && !watch_ && QCoreApplication::instance()) {
@@ -532,6 +521,28 @@ bool SoundEngine::Open(int waitMs)
             watch_->stop();
     }
     return true;
+}
+
+void SoundEngine::TellOutput()
+{
+    // The output found when the engine first opened, once in the program.
+    Mixer& m = *mixer_;
+    loggedServer_ = m.serverTakes;
+    static bool logged = false;
+    if (std::exchange(logged, true))
+        return;
+    if (!m.server)
+        qCInfo(lcSound, "Sound output: silent (SDL_AUDIODRIVER=%s asks for no sound server)",
+               qgetenv("SDL_AUDIODRIVER").constData());
+    else if (m.serverTakes)
+        qCInfo(lcSound, "Sound output: pulseaudio, %d Hz, 1 channel(s)", kFrequency);
+    else
+        qCInfo(lcSound,
+               "Sound output: none available (%s); sounds play silently, and a sound server is looked for again "
+               "every %d s",
+               qPrintable(m.server->IsAsking() ? QStringLiteral("the sound server does not answer")
+                                               : m.server->LastFailure()),
+               reopenIntervalMs_ / 1000);
 }
 
 void SoundEngine::WatchOutput()
@@ -575,6 +586,8 @@ void SoundEngine::WarmUpNow(const QString& path)
         const qint64 deadline = NowMs() + kServerAnswerMs;
         while (IsAskingServer() && !mixer_->serverTakes && NowMs() < deadline && !IsQuitting())
             WaitTicks(1);
+        if (mixer_->open)
+            TellOutput();
     }
     if (IsQuitting() || !Open(0))
         return;

@@ -236,6 +236,8 @@ private:
     bool OpenDecoder();
     // Whether a sound server is looked for (see SDL_AUDIODRIVER above).
     bool AsksServer() const;
+    // Says in the log, once in the program, the output the engine found.
+    void TellOutput();
     // Every second while open: says in the log what became of the output.
     void WatchOutput();
     // The decoded file, decoded now when it is not held; nullptr when it

@@ -3,6 +3,7 @@
 #include "platform/SoundEngine.h"
 
 #include <QByteArray>
+#include <QLoggingCategory>
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcServer, "tapelounet.sound.server")
 
 qint64 NowMs()
 {
@@ -218,6 +221,7 @@ void SoundServer::Thread::Run()
         nextAttemptMs = NowMs();
         while (!stopping) {
             if (askAgain.exchange(false)) {
+                qCDebug(lcServer, "Dropping the connection to ask again");
                 Disconnect();
                 nextAttemptMs = NowMs();
             }
@@ -260,6 +264,7 @@ void SoundServer::Thread::Connect(pa_mainloop* mainLoop)
         nextAttemptMs = NowMs() + request.reopenIntervalMs;
         return;
     }
+    qCDebug(lcServer, "Asking the sound server");
     SetAsking(true);
 }
 
@@ -310,27 +315,30 @@ bool SoundServer::Thread::Serve()
             hooks.taking(queueFrames);
         SetAsking(false);
     }
-    // As much sound as the server asks for, a block at a time.
-    const size_t blockBytes = block.size() * sizeof(qint16);
-    for (size_t writable = pa->stream_writable_size(stream); writable != size_t(-1) && writable >= blockBytes;
-         writable -= blockBytes) {
-        if (stopping || !hooks.mix(block.data(), int(block.size()))) {
+    // As much sound as the server asks for, a block at a time: all of it,
+    // for the server starts playing only once its queue is full.
+    for (size_t writable = pa->stream_writable_size(stream); writable != size_t(-1) && writable >= sizeof(qint16);) {
+        const int frames = int(std::min(writable / sizeof(qint16), block.size()));
+        if (stopping || !hooks.mix(block.data(), frames)) {
             // The engine took the pace back (the server had stopped asking
             // for sound): this connection goes, and the server is asked
             // again at once.
             askAgain = true;
             return true;
         }
-        if (pa->stream_write(stream, block.data(), blockBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+        const size_t bytes = size_t(frames) * sizeof(qint16);
+        if (pa->stream_write(stream, block.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             Fail(QString::fromUtf8(pa->strerror(pa->context_errno(context))));
             return false;
         }
+        writable -= bytes;
     }
     return true;
 }
 
 void SoundServer::Thread::Fail(const QString& why)
 {
+    qCDebug(lcServer, "The sound server failed: %s", qPrintable(why));
     {
         std::lock_guard held(lock);
         lastFailure = why;

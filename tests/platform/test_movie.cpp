@@ -744,6 +744,7 @@ TEST_F(MoviePlayerTest, TheMoviesSoundGoesThroughTheGamesMixerAndNeverToTheServe
 {
     testsupport::HungSoundServer server;
     ASSERT_TRUE(server.IsListening());
+    const testsupport::MainThreadWatchdog watchdog;
     SoundEngine& engine = SoundEngine::Instance();
     std::atomic<int> loudest{0};
     engine.SetSilentOutputTapForTests({[&](const qint16* samples, int frames) {

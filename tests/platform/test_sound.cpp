@@ -733,7 +733,9 @@ private:
 // reaches its sink, and whatever the server does (it hangs, dies, comes
 // late) the sounds keep their time, the game's waits end, nothing waits on
 // the server, and the sound comes back once it answers. The engine looks
-// for a server that takes no sound every 150 ms here.
+// for a server that takes no sound every 150 ms here. A main thread that
+// waited on a hung server would wait for ever: the watchdog fails the test
+// then.
 class SoundServerTest : public SoundTest {
 protected:
     void SetUp() override
@@ -774,6 +776,7 @@ protected:
     }
 
     testsupport::PrivateSoundServer server;
+    testsupport::MainThreadWatchdog watchdog;
 };
 
 TEST_F(SoundServerTest, AServerThatStopsAnsweringIsLostWithoutHoldingAnythingAndIsTakenUpAgain)
@@ -794,7 +797,12 @@ TEST_F(SoundServerTest, AServerThatStopsAnsweringIsLostWithoutHoldingAnythingAnd
     prompt->Play();
     ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("long.mp3").size() == 1; }, kDeadlineMs));
     server.Freeze();
-    WaitWhilePlaying(prompt);
+    {
+        // Only a mixer that waits for the hung server would need the guard.
+        testsupport::HangGuard guard;
+        WaitWhilePlaying(prompt);
+        ASSERT_FALSE(guard.Fired()) << "the wait lasted as long as the server hung";
+    }
     const auto heard = Heard("long.mp3");
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_FALSE(heard[1].cut);
@@ -804,10 +812,12 @@ TEST_F(SoundServerTest, AServerThatStopsAnsweringIsLostWithoutHoldingAnythingAnd
 
     // The server, still hung, is asked again and again meanwhile: the game's
     // sounds and waits go on as with sound, in real time.
+    testsupport::HangGuard guard;
     for (int i = 0; i < 5; ++i) {
         recorder.Clear();
         beep->Play();
         WaitWhilePlaying(beep);
+        ASSERT_FALSE(guard.Fired()) << "the wait lasted as long as the server hung";
         ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }, kDeadlineMs));
         EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
     }
@@ -817,8 +827,11 @@ TEST_F(SoundServerTest, AServerThatStopsAnsweringIsLostWithoutHoldingAnythingAnd
     server.Thaw();
     ASSERT_TRUE(ServerTakesTheSound());
     EXPECT_TRUE(HeardAtTheSink(beep));
+    // Both said in the log, which the engine writes as it looks at its
+    // output.
     EXPECT_GE(log.Count("Sound output lost"), 1) << log.All().toStdString();
-    EXPECT_GE(log.Count("Sound output opened: pulseaudio"), 1) << log.All().toStdString();
+    EXPECT_TRUE(SoundRecorder::WaitUntil([&] { return log.Count("Sound output opened: pulseaudio") >= 1; }, kDeadlineMs))
+        << log.All().toStdString();
 }
 
 TEST_F(SoundServerTest, AServerHungAsTheGameStartsHoldsNeitherTheStartNorTheEnd)
@@ -829,6 +842,7 @@ TEST_F(SoundServerTest, AServerHungAsTheGameStartsHoldsNeitherTheStartNorTheEnd)
     server.Freeze();
     bool eventRan = false;
     QTimer::singleShot(0, [&] { eventRan = true; });
+    testsupport::HangGuard guard;
     Engine().WarmUpNow();
     EXPECT_TRUE(eventRan);
     EXPECT_EQ(Engine().Output(), QStringLiteral("silent"));
@@ -838,6 +852,7 @@ TEST_F(SoundServerTest, AServerHungAsTheGameStartsHoldsNeitherTheStartNorTheEnd)
     auto beep = OpenFixture("beep.wav");
     beep->Play();
     WaitWhilePlaying(beep);
+    ASSERT_FALSE(guard.Fired()) << "the wait lasted as long as the server hung";
     ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }, kDeadlineMs));
     EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
 
@@ -900,6 +915,7 @@ protected:
     }
 
     testsupport::HungSoundServer server;
+    testsupport::MainThreadWatchdog watchdog;
 };
 
 TEST_F(HungServerTest, TheGameRunsOnTheSilentOutputAndTheMainThreadAnswersWhileTheServerIsAsked)

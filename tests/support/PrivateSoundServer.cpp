@@ -61,7 +61,9 @@ bool PrivateSoundServer::Start()
         "--high-priority=no",
         "--log-target=file:" + folder + "/log",
         "--load=module-native-protocol-unix socket=" + folder + "/native auth-anonymous=1",
-        "--load=module-null-sink sink_name=out",
+        // PulseAudio 16's null sink, rewinding as a low-latency stream
+        // starts, often never starts it (SDL's own output as much as ours).
+        "--load=module-null-sink sink_name=out norewinds=1",
     };
     std::vector<QByteArray> env = {"HOME=" + folder, "XDG_RUNTIME_DIR=" + folder, "XDG_CONFIG_HOME=" + folder,
                                    "PATH=" + qgetenv("PATH")};

@@ -20,7 +20,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace testsupport {
 
@@ -142,6 +148,47 @@ HangGuard::HangGuard(int ms)
         SetQuitting();
     });
     timer_.start(ms);
+}
+
+struct MainThreadWatchdog::State {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool ended = false;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    std::thread thread;
+};
+
+MainThreadWatchdog::MainThreadWatchdog(int ms)
+    : state_(std::make_shared<State>())
+    , beat_(new QTimer)
+{
+    QObject::connect(beat_, &QTimer::timeout, [state = state_] {
+        std::lock_guard held(state->lock);
+        state->last = std::chrono::steady_clock::now();
+    });
+    beat_->start(100);
+    state_->thread = std::thread([state = state_, ms] {
+        std::unique_lock held(state->lock);
+        while (!state->ended) {
+            const auto deadline = state->last + std::chrono::milliseconds(ms);
+            if (std::chrono::steady_clock::now() >= deadline) {
+                std::fprintf(stderr, "The main thread has run no event for %d ms: it hangs\n", ms);
+                std::abort();
+            }
+            state->changed.wait_until(held, deadline);
+        }
+    });
+}
+
+MainThreadWatchdog::~MainThreadWatchdog()
+{
+    delete beat_;
+    {
+        std::lock_guard held(state_->lock);
+        state_->ended = true;
+    }
+    state_->changed.notify_all();
+    state_->thread.join();
 }
 
 ModalAnswerer::ModalAnswerer(std::function<void(QWidget*)> answer)

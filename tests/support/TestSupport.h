@@ -114,6 +114,23 @@ private:
     bool fired_ = false;
 };
 
+// While it lives: when the main thread has run no event for ms (a real
+// hang: it waits on something that never comes, where no HangGuard can end
+// it), a thread of its own says so and aborts the test program, so that the
+// test fails, also run directly, instead of hanging.
+class MainThreadWatchdog {
+public:
+    explicit MainThreadWatchdog(int ms = kHangMs);
+    ~MainThreadWatchdog();
+    MainThreadWatchdog(const MainThreadWatchdog&) = delete;
+    MainThreadWatchdog& operator=(const MainThreadWatchdog&) = delete;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    QTimer* beat_ = nullptr;
+};
+
 // Clicks the control named name in window as a user would, at its centre.
 // The test fails, and nothing is clicked, when the control is missing,
 // hidden, disabled or not wholly inside the window.
