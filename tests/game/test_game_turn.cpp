@@ -686,3 +686,74 @@ TEST_F(TurnTest, ThePlayAgainButtonsPromptIsHeardToItsEndOnTheWayIn)
     ASSERT_EQ(played, QStringList{"Sound_clickreplay.mp3"});
     EXPECT_FALSE(Sound_clickreplay()->IsPlaying());
 }
+
+// Play again in the middle of a phrase: a game that has ended goes on with
+// the arrow once the difficulty window has given it one phrase more, and the
+// play-again button stays shown. The child types "lit" on while the game
+// pauses after "l", and clicks play again between "i" and "t": "i", held
+// before the click, is judged in its turn for "lit"; "t", held behind it, was
+// typed for the game given up and goes with it. The new game's first phrase
+// is asked with its field empty, and no key is answered as wrong.
+TEST_F(TurnTest, KeysTypedBehindPlayAgainGoWithTheGameGivenUp)
+{
+    window->NbrPhrasesMax = 1;
+    ASSERT_NO_FATAL_FAILURE(StartWith(kIlke));
+    Press(window->Canvas1); // the game's one phrase skipped: the end
+    ASSERT_FALSE(GameRunning);
+    {
+        testsupport::ModalAnswerer onePhraseMore([](QWidget* modal) {
+            if (auto* w = qobject_cast<WChoseDifficulty*>(modal)) {
+                w->LabelPlus_MouseDown(0, 0);
+                w->PBOk->click();
+            }
+        });
+        Press(window->CanvasPrefs);
+    }
+    ASSERT_EQ(window->NbrPhrasesMax, 2);
+    OnlyPhrase(kLit);
+    Press(window->Canvas1);
+    ASSERT_TRUE(GameRunning);
+    ASSERT_EQ(Phrase(), QStringLiteral("lit"));
+    ASSERT_TRUE(window->CanvasRejoue->isVisible());
+
+    // Inside the pause that follows "l", from the first turn of its event loop:
+    // "i", the click, then "t".
+    int heldBeforeClick = -1;
+    int heldWithClick = -1;
+    int heldBehindClick = -1;
+    QTimer pause;
+    QObject::connect(&pause, &QTimer::timeout, [&] {
+        if (WaitDepth() == 0 || window->Index != 2)
+            return;
+        pause.stop();
+        Type(QStringLiteral("i"));
+        heldBeforeClick = WaitGate::HeldCount();
+        Press(window->CanvasRejoue);
+        heldWithClick = WaitGate::HeldCount();
+        Type(QStringLiteral("t"));
+        heldBehindClick = WaitGate::HeldCount() - heldWithClick;
+    });
+    pause.start(0);
+    played.clear();
+    Type(QStringLiteral("l"));
+    ASSERT_TRUE(WaitUntil([&] { return !pause.isActive() && window->NbrPhrases == 1 && !window->TFInputBlocked; }));
+    ASSERT_TRUE(testsupport::WaitUntilSettled());
+
+    // What the case stands on: every key and the click held, in that order.
+    ASSERT_GT(heldBeforeClick, 0);
+    ASSERT_EQ(heldWithClick, heldBeforeClick + 1);
+    ASSERT_GT(heldBehindClick, 0);
+
+    EXPECT_EQ(played.count("click.mp3"), 2); // "l" and "i", for "lit"
+    EXPECT_TRUE(GameRunning);
+    EXPECT_FALSE(window->CanvasRejoue->isVisible());
+    EXPECT_EQ(Field(), QString());
+    EXPECT_EQ(window->Index, 1);
+    EXPECT_FALSE(played.contains("Sound_error.mp3")) << played.join(' ').toStdString();
+    EXPECT_FALSE(window->CanvasError->isVisible());
+
+    // The field takes the child's keys for the new phrase.
+    const QString first = CharAt(Phrase(), 1);
+    Type(first);
+    EXPECT_EQ(Field(), first);
+}

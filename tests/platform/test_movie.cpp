@@ -442,15 +442,18 @@ struct GstBufferHead {
     guint64 pts;
 };
 constexpr int kProbeTypeBuffer = 1 << 4; // GST_PAD_PROBE_TYPE_BUFFER
+constexpr int kProbeTypeFlush = 1 << 8;  // GST_PAD_PROBE_TYPE_EVENT_FLUSH
 constexpr int kProbeOk = 1;              // GST_PAD_PROBE_OK
 constexpr int kStatePlaying = 4;         // GST_STATE_PLAYING
 
 // The movie's pipelines as GStreamer builds them, caught as their elements
 // are added to their bins: their MP4 demuxers (one a pipeline) and their
 // sinks, where the sound and the picture end up (the sound in the game's
-// own sink, MovieSound.h, which the engine's mixer takes in real time). What each sink is given
-// while it plays (its sound heard or its frames shown; not what it holds
-// while paused) is recorded, by stream and time in the movie. Fail makes an
+// own sink, MovieSound.h, which the engine's mixer takes in real time). What
+// each sink plays is recorded, by stream and time in the movie: what it is
+// given while it plays, and the buffer it held paused (its preroll) when it
+// is set playing, which it then plays or shows at once; not a buffer that a
+// flush (a seek) took from it while it was paused. Fail makes an
 // element report an error, as GStreamer's do on a loaded machine ("Internal
 // data stream error" from the demuxer, which stops both streams, or from a
 // sound output whose stream the sound server has killed).
@@ -531,6 +534,9 @@ private:
         void* pad;
         gulong probe;
         std::optional<Stream> stream; // known once it has been given something
+        // The buffer it was given while paused, until it plays it or a flush
+        // takes it.
+        std::optional<Played> held;
     };
     // Shared with the hook and the probes, which may outlive this object by
     // an element or a buffer.
@@ -564,32 +570,52 @@ private:
                 return TRUE;
             const std::lock_guard<std::mutex> lock(state->mutex);
             const int index = int(state->sinks.size());
-            const gulong probe = gst.addProbe(pad, kProbeTypeBuffer, &MoviePipelines::OnBuffer,
+            const gulong probe = gst.addProbe(pad, kProbeTypeBuffer | kProbeTypeFlush, &MoviePipelines::OnData,
                                               new Probe{state, index, element},
                                               [](gpointer data) { delete static_cast<Probe*>(data); });
-            state->sinks.push_back({G_OBJECT(g_object_ref(element)), pad, probe, std::nullopt});
+            state->sinks.push_back({G_OBJECT(g_object_ref(element)), pad, probe, std::nullopt, std::nullopt});
         }
         return TRUE; // stay installed
     }
 
-    // On the sink's streaming thread, for each buffer it is given.
-    static int OnBuffer(void* pad, void* info, gpointer data)
+    // For each buffer the sink is given (on its streaming thread) and each
+    // flush that reaches it (on the thread that seeks).
+    static int OnData(void* pad, void* info, gpointer data)
     {
         const auto* probe = static_cast<Probe*>(data);
         const GstFunctions& gst = GstFunctions::Get();
-        void* caps = gst.currentCaps(pad);
-        if (!caps)
-            return kProbeOk;
-        const bool sound = std::strncmp(gst.structureName(gst.capsStructure(caps, 0)), "audio/", 6) == 0;
-        gst.miniObjectUnref(caps);
+        // GstPadProbeInfo begins with its type.
+        const bool flush = (*static_cast<const int*>(info) & kProbeTypeFlush) != 0;
+        std::optional<Stream> stream;
+        if (!flush) {
+            void* caps = gst.currentCaps(pad);
+            if (!caps)
+                return kProbeOk;
+            stream = std::strncmp(gst.structureName(gst.capsStructure(caps, 0)), "audio/", 6) == 0 ? Sound : Picture;
+            gst.miniObjectUnref(caps);
+        }
         int state = 0;
         gst.getState(probe->element, &state, nullptr, 0);
-        const auto* buffer = static_cast<const GstBufferHead*>(gst.probeBuffer(info));
+        const bool playing = state == kStatePlaying;
+        const auto* buffer = flush ? nullptr : static_cast<const GstBufferHead*>(gst.probeBuffer(info));
         const std::lock_guard<std::mutex> lock(probe->state->mutex);
-        if (probe->sink < int(probe->state->sinks.size()))
-            probe->state->sinks[probe->sink].stream = sound ? Sound : Picture;
-        if (state == kStatePlaying && buffer && buffer->pts != G_MAXUINT64)
-            probe->state->played.push_back({probe->sink, sound ? Sound : Picture, qint64(buffer->pts / 1000000)});
+        if (probe->sink >= int(probe->state->sinks.size()))
+            return kProbeOk;
+        Sink& sink = probe->state->sinks[probe->sink];
+        if (stream)
+            sink.stream = stream;
+        // Playing: what it held paused has been played first.
+        if (playing && sink.held)
+            probe->state->played.push_back(*std::exchange(sink.held, std::nullopt));
+        if (flush) {
+            sink.held.reset();
+        } else if (buffer && buffer->pts != G_MAXUINT64) {
+            const Played given{probe->sink, *stream, qint64(buffer->pts / 1000000)};
+            if (playing)
+                probe->state->played.push_back(given);
+            else
+                sink.held = given;
+        }
         return kProbeOk;
     }
 
@@ -686,9 +712,10 @@ TEST_F(MoviePlayerTest, AStreamErrorInTheMiddleGoesOnFromThereAndOnlyRepeatedErr
     ASSERT_TRUE(testsupport::WaitFor([&] { return ended.count() > 0; }));
     EXPECT_EQ(ended.count(), 1);
     EXPECT_GT(player_.Position(), 14000);
-    // What the sound output and the picture were given while they played:
-    // each went on from where it was, and played to the end after the last
-    // error.
+    // What the sound output and the picture played: each went on from where
+    // it was, and played to the end after the last error. A new pipeline set
+    // playing before its seek has landed plays the movie's first moment: the
+    // first picture and sound its sinks hold paused, if nothing more.
     const std::vector<MoviePipelines::Played> played = pipelines.PlayedSoFar();
     for (const MoviePipelines::Stream stream : {MoviePipelines::Sound, MoviePipelines::Picture}) {
         EXPECT_TRUE(PlayedOnwards(played, stream));
