@@ -4,11 +4,12 @@
 //       (by default 512:0, SDL's own request before, 441:35, the one in use, and 441:100)
 //
 // Needs a PulseAudio server (PULSE_SERVER, or the session's) whose default
-// sink is a null sink, and parec (pulseaudio-utils), which records that
-// sink's monitor. Each output request ("frames:ms": the mixer's buffer in
-// frames and what the server is asked to hold ahead, 0 for one buffer, as
-// SDL asks by itself) is measured in turn, interleaved, so that all see the
-// same machine:
+// sink is a null sink (made with norewinds=1: PulseAudio 16's null sink,
+// rewinding as a low-latency stream starts, often never starts it), and
+// parec (pulseaudio-utils), which records that sink's monitor. Each output
+// request ("frames:ms": the mixer's block in frames and what the server is
+// asked to hold ahead, 0 for one block) is measured in turn, interleaved, so
+// that all see the same machine:
 //  - holes: the music looping at its full volume, a phrase every 3 s and a
 //    faint steady tone (so that the sound is never digitally silent) play for
 //    `seconds`; every stretch of 1 ms or more of silence at the sink is a
@@ -442,7 +443,7 @@ int RunSoundBench(int argc, char** argv)
         }
     }
     SoundEngine::Instance().WarmUpNow();
-    if (SoundEngine::Instance().IsOutputMissing() || SoundEngine::Instance().Output() == QLatin1String("dummy")) {
+    if (SoundEngine::Instance().Output() != QLatin1String("pulseaudio")) {
         std::printf("sound bench: the sound engine found no output (%s)\n",
                     qPrintable(SoundEngine::Instance().Output()));
         return 2;

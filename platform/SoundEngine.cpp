@@ -32,10 +32,17 @@ Q_LOGGING_CATEGORY(lcSound, "tapelounet.sound")
 // voice is one nested wait, so a handful at most).
 constexpr int kMaxVoices = 33;
 
-// The silent output mixes what it owes the clock at most this far back: a
-// machine that slept, or a mixing thread that was not run for longer, goes
-// on from the moment it wakes rather than mixing the whole gap at once.
+// What the silent output mixes at once when the clock finds it behind. After
+// a server that stopped asking for sound, all it did not take (the sounds
+// then end when they would have), up to kLongestCatchUpMs (a machine that
+// slept goes on from the moment it wakes). Otherwise a thread woken late on
+// a busy machine mixes at most one block more than is due and goes on from
+// there: the sounds come late, never shorter than they are by more than two
+// blocks (a sound heard whole in less time than it lasts would end a wait
+// on it too soon), and the clock keeps no drift from a thread woken a
+// little late at each block.
 constexpr qint64 kLongestCatchUpMs = 5000;
+constexpr int kLateBlocks = 1;
 
 int MixerVolume(int volume)
 {
@@ -147,6 +154,7 @@ struct SoundEngine::Mixer {
     bool serverPaces = false;
     qint64 clockFrame = 0;
     qint64 clockNs = 0;
+    bool catchingUp = false; // the clock mixes what a stalled server did not take
     qint64 serverNs = 0;
     int serverQueueFrames = 0;
     // Opens and shutdowns: a server thread of an earlier opening finds its
@@ -253,6 +261,7 @@ struct SoundEngine::Mixer {
         clockFrame = mixedFrames.load();
         clockNs = std::max(serverNs + FramesToNs(serverQueueFrames), ClockNs() - kLongestCatchUpMs * 1000000);
         clockNs = std::min(clockNs, ClockNs());
+        catchingUp = true;
         for (const auto& stream : streams)
             stream->outputDelayFrames = 0;
         ++losses;
@@ -282,9 +291,14 @@ struct SoundEngine::Mixer {
                 }
                 wakeAt = std::min(wakeAt, serverNs + stallNs);
             } else {
-                if (NsToFrames(now - clockNs) > NsToFrames(kLongestCatchUpMs * 1000000) + (mixedFrames - clockFrame)) {
+                const qint64 owed = NsToFrames(now - clockNs) - (mixedFrames - clockFrame);
+                if (owed <= blockFrames)
+                    catchingUp = false;
+                const qint64 mayMix = catchingUp ? NsToFrames(kLongestCatchUpMs * 1000000) : kLateBlocks * blockFrames;
+                if (owed > mayMix && !tap.asFastAsItCan) {
                     clockFrame = mixedFrames.load();
-                    clockNs = now;
+                    clockNs = now - FramesToNs(mayMix);
+                    catchingUp = false;
                 }
                 // A block is mixed once its first frame is due.
                 while (!stopping && !serverPaces
