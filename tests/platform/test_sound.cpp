@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <set>
 #include <thread>
@@ -698,6 +699,60 @@ TEST_F(SoundTest, DecodedLengthIsTheFilesLengthOrNothing)
     EXPECT_LT(Engine().DecodedLengthMs(testsupport::FixturePath("broken.mp3")), 0);
     EXPECT_LT(Engine().DecodedLengthMs(testsupport::FixturePath("no-such-file.mp3")), 0);
     EXPECT_EQ(Engine().DecodedCount(), 0); // nothing kept
+}
+
+// The movie's sound as the engine takes it: a stream that another thread
+// writes, mixed at its volume with the game's sounds. Its writer waits for
+// nothing but the mixer: a full stream waits until the mixer has taken
+// some, a reset or a close ends a write at once, and with the engine closed
+// a write takes the sound's own time and drops it.
+TEST_F(SoundTest, AStreamIsMixedAtItsVolumeAndItsWriterWaitsOnlyForTheMixer)
+{
+    // Closed: the sound is dropped in its own time, and nothing is kept.
+    auto stream = Engine().OpenStream();
+    const std::vector<qint16> tenth(SoundEngine::kFrequency / 10, 2000);
+    EXPECT_EQ(stream->Write(tenth.data(), int(tenth.size())), int(tenth.size()));
+    EXPECT_EQ(stream->DelayFrames(), 0);
+
+    // Open: mixed through the silent output at the stream's volume.
+    std::mutex lock;
+    std::vector<qint16> out;
+    Engine().SetSilentOutputTapForTests({[&](const qint16* samples, int frames) {
+        std::lock_guard held(lock);
+        out.insert(out.end(), samples, samples + frames);
+    }});
+    Engine().WarmUpNow();
+    stream->SetVolume(50); // 64 on the mixer's scale
+    // Three times what it holds: the writer waits on the mixer twice.
+    std::vector<qint16> long_(3 * SoundStream::kCapacityFrames, 2000);
+    EXPECT_EQ(stream->Write(long_.data(), int(long_.size())), int(long_.size()));
+    ASSERT_TRUE(SleepUntil([&] {
+        std::lock_guard held(lock);
+        return std::count(out.begin(), out.end(), qint16(1000)) >= qint64(long_.size());
+    }));
+    {
+        std::lock_guard held(lock);
+        EXPECT_EQ(*std::max_element(out.begin(), out.end()), 1000);
+    }
+
+    // A write waiting on a full stream (a minute of sound: only a hang would
+    // let it end first) returns when the stream is reset, then closed, with
+    // what it took.
+    const std::vector<qint16> minute(size_t(SoundEngine::kFrequency) * testsupport::kHangMs / 1000, 2000);
+    for (const bool close : {false, true}) {
+        std::atomic<int> taken{-1};
+        std::thread writer([&] { taken = stream->Write(minute.data(), int(minute.size())); });
+        ASSERT_TRUE(SleepUntil([&] { return stream->DelayFrames() >= SoundStream::kCapacityFrames / 2; }));
+        if (close)
+            stream->Close();
+        else
+            stream->Reset();
+        writer.join();
+        EXPECT_GE(taken, 0);
+        EXPECT_LT(taken, int(minute.size()));
+        EXPECT_LE(stream->DelayFrames(), SoundStream::kCapacityFrames);
+    }
+    EXPECT_EQ(stream->Write(tenth.data(), int(tenth.size())), 0); // closed
 }
 
 // What the engine says in the log, while it lives.
