@@ -11,6 +11,7 @@
 #include "game/MW.h"
 #include "game/MainWindowLayout.h"
 #include "game/WCongratule.h"
+#include "platform/Quit.h"
 #include "platform/TextFit.h"
 #include "platform/Canvas.h"
 #include "platform/Controls.h"
@@ -264,6 +265,11 @@ void MW::Reward()
     reward->PlaceAbove(phrase.y(), phrase.x(), areaRight);
     reward->Init();
     reward->ShowModal();
+    // The reward window has no parent: as it goes, a window manager may give
+    // the keyboard to nobody (openbox leaves it to the desktop), and neither
+    // the child's keys nor Ctrl+Q would reach the game until a click.
+    if (!IsQuitting())
+        activateWindow();
     AutreImage();
     ClavierTempere()->PlayLooping();
     if (NbrPhrases == NbrPhrasesMax)

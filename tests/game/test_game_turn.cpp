@@ -419,6 +419,32 @@ TEST_F(TurnTest, TheRewardWindowStandsAboveThePhraseAndItsTimerClosesIt)
     EXPECT_EQ(reward->LabelCongratule->parentWidget()->geometry(), QRect(0, 20, 494, 346));
 }
 
+// The reward window has no parent: as it goes, the main window takes the
+// keyboard back. A window manager may give the keyboard to nobody then
+// (openbox leaves it to the desktop), and neither the child's keys nor
+// Ctrl+Q reached the game until a click. Here another window has it as the
+// reward goes.
+TEST_F(TurnTest, TheMainWindowTakesTheKeyboardBackAsTheRewardWindowGoes)
+{
+    window->NbrPhrasesMax = 3;
+    ASSERT_NO_FATAL_FAILURE(StartWith(kLit));
+    QWidget elsewhere;
+    testsupport::ModalAnswerer answer([&](QWidget* modal) {
+        auto* reward = qobject_cast<WCongratule*>(modal);
+        if (!reward)
+            return;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QCoreApplication::processEvents();
+        reward->BBOk->click();
+    });
+    Type("l");
+    Type("i");
+    Type("t");
+    ASSERT_GT(answer.Answered(), 0);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return window->isActiveWindow(); }));
+}
+
 // A window manager may frame the window all the same; once it has told the
 // frame's size, the frame is what ends 10 pixels above the phrase. (The
 // test platform frames a framed window by 2 pixels on every side.)
