@@ -628,9 +628,9 @@ void SoundEngine::Shutdown()
         }
         if (m.server)
             m.server->Stop(kServerLetGoMs);
-        m.server.reset();
         if (m.clock.joinable())
             m.clock.join();
+        m.server.reset();
         {
             std::lock_guard held(m.lock);
             for (auto& playing : m.voices)
