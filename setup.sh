@@ -127,7 +127,14 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs"
 cmake -S "$here" -B "$sanitize_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAPELOUNET_SANITIZE=ON \
   -DTAPELOUNET_BUILD_TESTS=ON -DTAPELOUNET_BUILD_BENCH=OFF -DTAPELOUNET_TEST_TIMEOUT=300
 cmake --build "$sanitize_build" -j "$jobs"
-export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
+# LeakSanitizer follows the thread-local blocks that the dynamic linker
+# makes for libraries loaded at run time (intercept_tls_get_addr): on this
+# system it records a bogus range for Qt's multimedia back end, whose
+# thread-local variables live in such a block, and its tracer crashes on it
+# as the process ends, after a movie has played. Without that following, a
+# thread-local block is an ordinary allocation: what it points to is still
+# reached through it.
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0:malloc_context_size=8
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir "$sanitize_build" --output-on-failure -j "$jobs"

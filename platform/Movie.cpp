@@ -139,11 +139,10 @@ MovieHeader ReadMovieHeader(const QString& path)
     return {};
 }
 
-// A playing movie whose position has not moved for this many checks (half a
-// second apart) is taken as failed, so that IsPlaying never stays true for a
-// pipeline that went silent without a word.
+// How often a playing movie's position is looked at, for the stall rule
+// (MoviePlayer::kStallMs).
 constexpr int kWatchIntervalMs = 500;
-constexpr int kStallChecks = 10;
+int stallLimitMs = MoviePlayer::kStallMs;
 
 // A media player stopped while it loads is deleted once it has loaded (or
 // failed to), and at the latest after this long.
@@ -560,8 +559,13 @@ void MoviePlayer::CheckProgress()
         stalledChecks_ = 0;
         return;
     }
-    if (++stalledChecks_ >= kStallChecks)
+    if (++stalledChecks_ * kWatchIntervalMs >= stallLimitMs)
         Finish();
+}
+
+void MoviePlayer::SetStallLimitForTests(int ms)
+{
+    stallLimitMs = std::max(ms, kWatchIntervalMs);
 }
 
 void MoviePlayer::SetVolume(int volume)

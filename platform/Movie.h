@@ -84,6 +84,14 @@ public:
     // movie); the next ends it.
     bool IsPlaying() const { return playing_; }
     static constexpr int kMaxResumes = 5;
+    // A playing movie whose position has not moved for this long, loading
+    // included, is taken as failed: it ends (Ended), so that IsPlaying never
+    // stays true for a pipeline that went silent without a word.
+    static constexpr int kStallMs = 5000;
+    // Tests that play movies on a machine that may leave the decoders without
+    // a processor for seconds give them longer than they wait for anything;
+    // kStallMs puts the rule back.
+    static void SetStallLimitForTests(int ms);
     // True while the player has a picture of its movie to show: from the
     // first picture of a play until Stop (the last picture of a movie that
     // has ended stays). False before then, and for a play that ended without

@@ -25,6 +25,9 @@ protected:
         DemoMoviePlayerHook() = [this] { return player_; };
         MovieAllowed = true;
         DemoMovieWidth = DemoMovieHeight = 0;
+        // The movie played here ends by the test alone, also on a machine
+        // that leaves its decoders waiting longer than the stall rule allows.
+        MoviePlayer::SetStallLimitForTests(2 * testsupport::kHangMs);
     }
     void TearDown() override
     {

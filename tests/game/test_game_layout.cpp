@@ -171,6 +171,9 @@ TEST_F(GameTest, ThePlayAgainButtonIsSeenWholeDuringTheMovieOnEveryScreen)
     window->MoviePlayer1->SetMovie(
         Movie::Open(QStringLiteral(TAPELOUNET_SOURCE_RESOURCES "/Farcelot as typewriter.mp4")));
     ASSERT_NE(window->MoviePlayer1->Movie(), nullptr);
+    // It plays until the test stops it, also on a machine that leaves its
+    // decoders waiting longer than the stall rule allows.
+    MoviePlayer::SetStallLimitForTests(2 * testsupport::kHangMs);
     struct Restore {
         ~Restore()
         {

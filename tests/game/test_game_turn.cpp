@@ -578,6 +578,9 @@ TEST_F(TurnTest, TheMovieAtTheEndOfAGameThenPlayingAgain)
     const WindowsMovie withWindowsMovie(window);
     MoviePlayer* movie = window->MoviePlayer1;
     ASSERT_NE(movie->Movie(), nullptr);
+    // It plays until the test stops it, also on a machine that leaves its
+    // decoders waiting longer than the stall rule allows.
+    MoviePlayer::SetStallLimitForTests(2 * testsupport::kHangMs);
 
     window->NbrPhrasesMax = 1;
     ASSERT_NO_FATAL_FAILURE(StartWith(kLit));

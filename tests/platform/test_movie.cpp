@@ -209,6 +209,11 @@ protected:
         // first movie: each Play makes its pipeline at once.
         StartMediaWarmUp();
         ASSERT_TRUE(QTest::qWaitFor([] { return IsMediaReady(); }, 60000));
+        // A movie ends here only by what a test does, by its end or by an
+        // error: on a busy machine the decoders may go without a processor
+        // for longer than the stall rule allows (the test of that rule puts
+        // it back).
+        MoviePlayer::SetStallLimitForTests(2 * testsupport::kHangMs);
     }
     void TearDown() override { ResetQuittingForTests(); }
 
@@ -443,6 +448,7 @@ struct GstBufferHead {
 };
 constexpr int kProbeTypeBuffer = 1 << 4; // GST_PAD_PROBE_TYPE_BUFFER
 constexpr int kProbeTypeFlush = 1 << 8;  // GST_PAD_PROBE_TYPE_EVENT_FLUSH
+constexpr int kProbeDrop = 0;            // GST_PAD_PROBE_DROP
 constexpr int kProbeOk = 1;              // GST_PAD_PROBE_OK
 constexpr int kStatePlaying = 4;         // GST_STATE_PLAYING
 
@@ -456,7 +462,10 @@ constexpr int kStatePlaying = 4;         // GST_STATE_PLAYING
 // flush (a seek) took from it while it was paused. Fail makes an
 // element report an error, as GStreamer's do on a loaded machine ("Internal
 // data stream error" from the demuxer, which stops both streams, or from a
-// sound output whose stream the sound server has killed).
+// sound output whose stream the sound server has killed). FailAt does it
+// from the stream itself, as it reaches a point of the movie, and the
+// pipeline plays nothing more from then on: where it failed is where the
+// movie was, however late the main thread hears of the error.
 class MoviePipelines {
 public:
     enum Stream { Sound, Picture, Demuxer };
@@ -464,6 +473,12 @@ public:
         int sink; // in the order the sinks were made
         Stream stream;
         qint64 ms; // where in the movie
+    };
+    // A failure that FailAt armed, once it has come.
+    struct Failure {
+        qint64 ms = -1;       // where in the movie
+        size_t played = 0;    // how much had been played (PlayedSoFar) then
+        int pipelines = 0;    // how many pipelines had been made then
     };
 
     MoviePipelines()
@@ -527,6 +542,24 @@ public:
         g_error_free(error);
         return posted;
     }
+    // Arms an error of the sink of the stream (Sound or Picture) that is
+    // given the first buffer at or past atMs into the movie: the error is
+    // posted from its streaming thread and that buffer, and every buffer of
+    // every sink made so far after it, goes nowhere.
+    void FailAt(Stream stream, qint64 atMs)
+    {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->armed = Armed{stream, atMs};
+        ++state_->failuresArmed;
+    }
+    // The last failure armed, once it has come.
+    std::optional<Failure> ArmedFailure()
+    {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        if (state_->failures.size() < state_->failuresArmed)
+            return std::nullopt;
+        return state_->failures.back();
+    }
 
 private:
     struct Sink {
@@ -538,6 +571,10 @@ private:
         // takes it.
         std::optional<Played> held;
     };
+    struct Armed {
+        Stream stream;
+        qint64 atMs;
+    };
     // Shared with the hook and the probes, which may outlive this object by
     // an element or a buffer.
     struct State {
@@ -545,6 +582,11 @@ private:
         std::vector<GObject*> demuxers;
         std::vector<Sink> sinks;
         std::vector<Played> played;
+        std::optional<Armed> armed;
+        size_t failuresArmed = 0;
+        std::vector<Failure> failures;
+        // The sinks before this one belong to a pipeline that has failed.
+        int deadSinks = 0;
     };
     struct Probe {
         std::shared_ptr<State> state;
@@ -568,6 +610,12 @@ private:
             void* pad = gst.staticPad(element, "sink");
             if (!pad)
                 return TRUE;
+            // Every picture reaches the sink, also on a machine so busy that
+            // they come late: with the sink's quality messages the decoder
+            // would skip late ones, and what the sink is given would no
+            // longer say where the picture went.
+            if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "qos"))
+                g_object_set(element, "qos", FALSE, nullptr);
             const std::lock_guard<std::mutex> lock(state->mutex);
             const int index = int(state->sinks.size());
             const gulong probe = gst.addProbe(pad, kProbeTypeBuffer | kProbeTypeFlush, &MoviePipelines::OnData,
@@ -598,10 +646,25 @@ private:
         gst.getState(probe->element, &state, nullptr, 0);
         const bool playing = state == kStatePlaying;
         const auto* buffer = flush ? nullptr : static_cast<const GstBufferHead*>(gst.probeBuffer(info));
-        const std::lock_guard<std::mutex> lock(probe->state->mutex);
+        std::unique_lock<std::mutex> lock(probe->state->mutex);
         if (probe->sink >= int(probe->state->sinks.size()))
             return kProbeOk;
-        Sink& sink = probe->state->sinks[probe->sink];
+        State& shared = *probe->state;
+        if (!flush && probe->sink < shared.deadSinks)
+            return kProbeDrop;
+        if (stream && buffer && buffer->pts != G_MAXUINT64 && shared.armed && shared.armed->stream == *stream
+            && qint64(buffer->pts / 1000000) >= shared.armed->atMs) {
+            shared.armed.reset();
+            shared.failures.push_back({qint64(buffer->pts / 1000000), shared.played.size(), int(shared.demuxers.size())});
+            shared.deadSinks = int(shared.sinks.size());
+            lock.unlock();
+            GError* error =
+                g_error_new_literal(g_quark_from_static_string("tapelounet-test"), 1, "Internal data stream error.");
+            gst.post(probe->element, gst.newError(probe->element, error, "posted by the test"));
+            g_error_free(error);
+            return kProbeDrop;
+        }
+        Sink& sink = shared.sinks[probe->sink];
         if (stream)
             sink.stream = stream;
         // Playing: what it held paused has been played first.
@@ -688,16 +751,21 @@ TEST_F(MoviePlayerTest, AStreamErrorInTheMiddleGoesOnFromThereAndOnlyRepeatedErr
     size_t sinceLastError = 0;
     for (const Case& c : {Case{MoviePipelines::Sound, 5000}, Case{MoviePipelines::Picture, 10000}}) {
         SCOPED_TRACE(StreamName(c.stream));
-        ASSERT_TRUE(WaitForPosition(c.at));
+        pipelines.FailAt(c.stream, c.at);
+        std::optional<MoviePipelines::Failure> failure;
+        ASSERT_TRUE(testsupport::WaitFor([&] {
+            failure = pipelines.ArmedFailure();
+            return failure || !player_.IsPlaying();
+        }));
+        ASSERT_TRUE(failure) << "the movie ended before " << c.at << " ms";
         ASSERT_GT(PlayedTo(pipelines.PlayedSoFar(), c.stream), 0) << "nothing of it played before its error";
-        const qint64 errorAt = player_.Position();
-        const int made = pipelines.Count();
-        sinceLastError = pipelines.PlayedSoFar().size();
-        ASSERT_TRUE(pipelines.Fail(c.stream));
+        const qint64 errorAt = failure->ms;
+        sinceLastError = failure->played;
         // A new pipeline (its own demuxer) plays on from there: its position
         // is 0 until it has loaded, then where the movie was; one that played
         // the movie again would go through its first seconds.
-        ASSERT_TRUE(testsupport::WaitFor([&] { return pipelines.Count() > made || !player_.IsPlaying(); }));
+        ASSERT_TRUE(
+            testsupport::WaitFor([&] { return pipelines.Count() > failure->pipelines || !player_.IsPlaying(); }));
         EXPECT_TRUE(player_.IsPlaying());
         qint64 replayed = -1;
         ASSERT_TRUE(testsupport::WaitFor([&] {
@@ -778,6 +846,9 @@ TEST_F(MoviePlayerTest, TheMoviesSoundGoesThroughTheGamesMixerAndNeverToTheServe
         for (int i = 0; i < frames; ++i)
             loudest = std::max(loudest.load(), std::abs(int(samples[i])));
     }});
+    // The engine asks once: the connection the test takes and closes is not
+    // made again during the test, however slowly it runs.
+    engine.SetReopenIntervalForTests(2 * testsupport::kHangMs);
     engine.WarmUpNow();
     ASSERT_EQ(engine.Output(), QStringLiteral("silent"));
     ASSERT_TRUE(engine.IsAskingServer());
@@ -855,6 +926,7 @@ TEST_F(MoviePlayerTest, AMovieWhoseMediaIsMissingEndsInsteadOfPlayingForever)
     const MovieRef broken = Movie::Open(file.fileName());
     ASSERT_NE(broken, nullptr);
 
+    MoviePlayer::SetStallLimitForTests(MoviePlayer::kStallMs);
     QSignalSpy ended(&player_, &MoviePlayer::Ended);
     QSignalSpy firstPicture(&player_, &MoviePlayer::FirstPicture);
     player_.SetMovie(broken);

@@ -4,6 +4,7 @@
 #include "platform/FolderItem.h"
 #include "platform/MediaSetup.h"
 #include "platform/Menu.h"
+#include "platform/Movie.h"
 #include "platform/Picture.h"
 #include "platform/Quit.h"
 #include "platform/Services.h"
@@ -108,6 +109,7 @@ void ResetPlatformModules()
     // The media framework's warm-up thread reads the environment: it has
     // ended before the environment changes.
     ResetMediaWarmUpForTests();
+    MoviePlayer::SetStallLimitForTests(MoviePlayer::kStallMs);
     RestoreEnvironment();
     WaitGate::ResetForTests();
     ResetQuittingForTests();
