@@ -215,7 +215,8 @@ TEST_F(TurnTest, AKeyDuringAPhrasesPresentationIsThrownAwayOnEveryPhrase)
     const auto presentWithAKey = [this](int phrase) {
         OnlyPhrase(phrase);
         QString duringPresentation = "not typed";
-        QTimer::singleShot(20, [&] {
+        QObject context; // the timer goes with what it writes to, fired or not
+        QTimer::singleShot(20, &context, [&] {
             // Even with the focus forced into the field, and the right key.
             window->TFInput->setFocus();
             Type(Phrase().left(1));
@@ -286,7 +287,7 @@ TEST_P(TypeAheadTest, AWordTypedAtTheChildsPaceEndsWholeWithEveryClickAndNoError
     QObject typist;
     TypeAtPace(&typist, phrase, GetParam());
 
-    ASSERT_TRUE(WaitUntil([&] { return sounds.Played().contains("Sound_gonext.mp3") && Settled(); }, 45000))
+    ASSERT_TRUE(WaitUntil([&] { return sounds.Played().contains("Sound_gonext.mp3") && Settled(); }))
         << "field: " << Field().toStdString();
     EXPECT_EQ(Field(), phrase);
     EXPECT_EQ(window->Index, length + 1);
@@ -319,7 +320,7 @@ TEST_F(TypeAheadTest, AWrongKeyInTheMiddleOfTypeAheadIsAnsweredOnce)
     QObject typist;
     TypeAtPace(&typist, QStringLiteral("coxrvin"), 0);
 
-    ASSERT_TRUE(WaitUntil([&] { return sounds.Played().contains("Sound_error.mp3") && Settled(); }, 45000));
+    ASSERT_TRUE(WaitUntil([&] { return sounds.Played().contains("Sound_error.mp3") && Settled(); }));
     EXPECT_TRUE(window->TFCanChange);
     EXPECT_EQ(Count(sounds.Played(), "Sound_error.mp3"), 1);
     EXPECT_EQ(Count(sounds.Played(), "click.mp3"), 2);
@@ -383,6 +384,7 @@ TEST_F(TurnTest, TheRewardWindowStandsAboveThePhraseAndItsTimerClosesIt)
     bool running = false;
     bool stuck = false;
     bool answered = false;
+    QObject context; // the guard below goes with the test, fired or not
     testsupport::ModalAnswerer answer([&](QWidget* modal) {
         if (modal != reward || answered)
             return;
@@ -392,7 +394,8 @@ TEST_F(TurnTest, TheRewardWindowStandsAboveThePhraseAndItsTimerClosesIt)
         running = reward->Timer1->isActive();
         // Its timer, run short here, closes it as it does after 6000 ms.
         reward->Timer1->start(20);
-        QTimer::singleShot(3000, reward, [&] {
+        // Only bounds a failing case: a window its timer leaves open.
+        QTimer::singleShot(testsupport::kHangMs, &context, [&] {
             stuck = reward->isVisible();
             reward->BBOk->click();
         });
