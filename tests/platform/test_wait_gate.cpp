@@ -834,7 +834,7 @@ TEST_F(WaitGateTest, QuittingInsideANestedWaitEndsEverything)
         });
         // Only bounds a failing case: the waits would otherwise last for
         // ever, and the code tells that this guard ended them.
-        QTimer::singleShot(8000, &context, [] { QCoreApplication::exit(99); });
+        QTimer::singleShot(kDeadlineMs, &context, [] { QCoreApplication::exit(99); });
         const int code = QApplication::exec();
         // A second quit request may still be queued (closing the last window
         // asks too); outside exec() it would stop every later event loop.
