@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -243,6 +244,21 @@ protected:
         QObject context;
         QTimer::singleShot(50, &context, during);
         WaitTicks(ticks);
+    }
+
+    // Runs act once, as soon as a wait on sound runs (from a timer, so
+    // during that wait), while the returned timer lives.
+    static std::unique_ptr<QTimer> WhileAwaiting(const SoundRef& sound, const std::function<void()>& act)
+    {
+        auto timer = std::make_unique<QTimer>();
+        QObject::connect(timer.get(), &QTimer::timeout, [sound, act, t = timer.get()] {
+            if (!AnyWaitOn([&](const Sound& awaited) { return &awaited == sound.get(); }))
+                return;
+            t->stop();
+            act();
+        });
+        timer->start(5);
+        return timer;
     }
 
     // Runs the event loop until the held events are replayed.
@@ -487,9 +503,10 @@ TEST_F(WaitGateTest, AClickThatThePromptAsksForEndsItAndActsStraightAfter)
     testsupport::SoundRecorder sounds;
 
     // The prompt speaks; the other button, then the one asked for, is clicked.
-    QObject context;
-    QTimer::singleShot(100, &context, [&] { Click(other); });
-    QTimer::singleShot(200, &context, [&] { Click(picture); });
+    auto clicks = WhileAwaiting(prompt, [&] {
+        Click(other);
+        Click(picture);
+    });
     prompt->Play();
     WaitWhilePlaying(prompt);
     const bool promptStopped = !prompt->IsPlaying();
@@ -537,7 +554,7 @@ TEST_F(WaitGateTest, AClickThatThePromptAsksForEndsItAndActsStraightAfter)
     // A click on a button that the prompt does not ask for leaves it alone.
     log.clear();
     sounds.Clear();
-    QTimer::singleShot(100, &context, [&] { Click(other); });
+    clicks = WhileAwaiting(prompt, [&] { Click(other); });
     prompt->Play();
     WaitWhilePlaying(prompt);
     ASSERT_TRUE(sounds.FirstEnded("prompt.wav").has_value());
@@ -732,18 +749,25 @@ TEST_F(WaitGateTest, WindowSystemResizesAreCoalescedAndTheProgramsOwnApplyAtOnce
     paints.Watch(&main);
     paints.Watch(plain);
     QStringList during;
-    QObject context;
-    // The window system resizes the window (as the user drags its edge).
-    QTimer::singleShot(50, &context, [&] { Window()->resize(500, 350); });
-    QTimer::singleShot(100, &context, [&] { Window()->resize(520, 360); });
-    QTimer::singleShot(150, &context, [&] {
-        Window()->resize(540, 380);
-        // The window system has told the window its size (and the gate has
-        // held the widget's resize).
-        QTest::qWaitFor([&] { return Window()->size() == QSize(540, 380); }, kDeadlineMs);
-        during = log;
+    // The window system resizes the window (as the user drags its edge),
+    // a step at each turn of the event loop, during a wait that lasts until
+    // it has told the window its last size (the gate holding the widget's
+    // resizes).
+    const QList<QSize> drag{{500, 350}, {520, 360}, {540, 380}};
+    qsizetype dragged = 0;
+    QTimer edge;
+    QObject::connect(&edge, &QTimer::timeout, [&] {
+        if (WaitDepth() > 0 && dragged < drag.size())
+            Window()->resize(drag[dragged++]);
     });
-    WaitTicks(20);
+    edge.start(5);
+    ASSERT_TRUE(testsupport::GameWaitUntil([&] {
+        if (dragged < drag.size() || Window()->size() != drag.last())
+            return false;
+        during = log;
+        return true;
+    }));
+    edge.stop();
     EXPECT_TRUE(during.isEmpty()) << Joined(during);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !log.isEmpty(); }, kDeadlineMs));
     ASSERT_TRUE(testsupport::WaitUntilSettled());
