@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEnterEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -246,13 +247,17 @@ protected:
         WaitTicks(ticks);
     }
 
-    // Runs act once, as soon as a wait on sound runs (from a timer, so
-    // during that wait), while the returned timer lives.
-    static std::unique_ptr<QTimer> WhileAwaiting(const SoundRef& sound, const std::function<void()>& act)
+    // Runs act once, as soon as a wait on sound runs and the mixer has
+    // started it (from a timer, so during that wait), while the returned
+    // timer lives.
+    static std::unique_ptr<QTimer> WhileHeard(const SoundRef& sound, const testsupport::SoundRecorder& sounds,
+                                              const std::function<void()>& act)
     {
         auto timer = std::make_unique<QTimer>();
-        QObject::connect(timer.get(), &QTimer::timeout, [sound, act, t = timer.get()] {
-            if (!AnyWaitOn([&](const Sound& awaited) { return &awaited == sound.get(); }))
+        const QString file = QFileInfo(sound->Path()).fileName();
+        QObject::connect(timer.get(), &QTimer::timeout, [sound, &sounds, file, act, t = timer.get()] {
+            if (!AnyWaitOn([&](const Sound& awaited) { return &awaited == sound.get(); })
+                || !sounds.FirstStarted(file))
                 return;
             t->stop();
             act();
@@ -493,17 +498,23 @@ TEST_F(WaitGateTest, ClicksOnPictureButtonsAreHeldOnePerButton)
 // acts straight after it. A click on another button waits for its turn.
 TEST_F(WaitGateTest, AClickThatThePromptAsksForEndsItAndActsStraightAfter)
 {
+    // The prompts that are cut short last far longer than the test waits for
+    // a click; the one heard to its end is short.
     QTemporaryDir dir;
-    ASSERT_TRUE(testsupport::WriteTone(dir.filePath("prompt.wav"), 2000));
-    ASSERT_TRUE(testsupport::WriteTone(dir.filePath("next.wav"), 2000));
+    ASSERT_TRUE(testsupport::WriteTone(dir.filePath("prompt.wav"), 20000));
+    ASSERT_TRUE(testsupport::WriteTone(dir.filePath("next.wav"), 20000));
+    ASSERT_TRUE(testsupport::WriteTone(dir.filePath("short.wav"), 2000));
     const SoundRef prompt = Sound::Open(dir.filePath("prompt.wav"));
     const SoundRef next = Sound::Open(dir.filePath("next.wav"));
-    ASSERT_TRUE(prompt && next);
-    main.asks = [&](const Sound& sound, const QWidget* button) { return &sound == prompt.get() && button == picture; };
+    const SoundRef shortPrompt = Sound::Open(dir.filePath("short.wav"));
+    ASSERT_TRUE(prompt && next && shortPrompt);
+    main.asks = [&](const Sound& sound, const QWidget* button) {
+        return (&sound == prompt.get() || &sound == shortPrompt.get()) && button == picture;
+    };
     testsupport::SoundRecorder sounds;
 
     // The prompt speaks; the other button, then the one asked for, is clicked.
-    auto clicks = WhileAwaiting(prompt, [&] {
+    auto clicks = WhileHeard(prompt, sounds, [&] {
         Click(other);
         Click(picture);
     });
@@ -554,11 +565,11 @@ TEST_F(WaitGateTest, AClickThatThePromptAsksForEndsItAndActsStraightAfter)
     // A click on a button that the prompt does not ask for leaves it alone.
     log.clear();
     sounds.Clear();
-    clicks = WhileAwaiting(prompt, [&] { Click(other); });
-    prompt->Play();
-    WaitWhilePlaying(prompt);
-    ASSERT_TRUE(sounds.FirstEnded("prompt.wav").has_value());
-    EXPECT_FALSE(sounds.FirstEnded("prompt.wav")->cut);
+    clicks = WhileHeard(shortPrompt, sounds, [&] { Click(other); });
+    shortPrompt->Play();
+    WaitWhilePlaying(shortPrompt);
+    ASSERT_TRUE(testsupport::SoundRecorder::WaitUntil([&] { return sounds.FirstEnded("short.wav").has_value(); }));
+    EXPECT_FALSE(sounds.FirstEnded("short.wav")->cut);
     Replay();
     EXPECT_EQ(Joined(Only(log, {":press", ":release"})), "other:press other:release");
 }
