@@ -177,7 +177,11 @@ TEST_F(GameTest, KeysAndClicksDuringTheGamesWaits)
     // held and draws the next phrase once the presentation is over.
     QString duringPresentation = "not typed";
     int phrasesDuringPresentation = -1;
-    QTimer::singleShot(20, &context, [&] {
+    QTimer presentation; // once the presentation waits on its prompt
+    QObject::connect(&presentation, &QTimer::timeout, [&] {
+        if (!AnyWaitOn([](const Sound& sound) { return &sound == Sound_startphrase().get(); }))
+            return;
+        presentation.stop();
         Type("x");
         Press(window->Canvas1);
         // Even with the focus forced into the field, a key is thrown away.
@@ -186,6 +190,7 @@ TEST_F(GameTest, KeysAndClicksDuringTheGamesWaits)
         duringPresentation = Field();
         phrasesDuringPresentation = window->NbrPhrases;
     });
+    presentation.start(5);
     played.clear();
     Press(window->Canvas1);
     EXPECT_EQ(duringPresentation, QString());

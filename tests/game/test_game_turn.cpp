@@ -215,13 +215,17 @@ TEST_F(TurnTest, AKeyDuringAPhrasesPresentationIsThrownAwayOnEveryPhrase)
     const auto presentWithAKey = [this](int phrase) {
         OnlyPhrase(phrase);
         QString duringPresentation = "not typed";
-        QObject context; // the timer goes with what it writes to, fired or not
-        QTimer::singleShot(20, &context, [&] {
+        QTimer presentation; // once the phrase is being presented
+        QObject::connect(&presentation, &QTimer::timeout, [&] {
+            if (!window->TFInputBlocked || WaitDepth() == 0)
+                return;
+            presentation.stop();
             // Even with the focus forced into the field, and the right key.
             window->TFInput->setFocus();
             Type(Phrase().left(1));
             duringPresentation = Field();
         });
+        presentation.start(5);
         played.clear();
         Press(window->Canvas1);
         ASSERT_EQ(Phrase(), PhraseTexts.value(phrase));
