@@ -5,6 +5,7 @@
 #include "content/ResourceCatalogue.h"
 #include "platform/Picture.h"
 #include "platform/SoundEngine.h"
+#include "support/TestSupport.h"
 
 #include <QAudioOutput>
 #include <QDir>
@@ -105,7 +106,7 @@ Decoded Decode(const QString& path, Until until, bool wantVideo = false)
             loop.quit();
     });
     poll.start(5);
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(testsupport::kHangMs, &loop, &QEventLoop::quit);
     player.setSource(QUrl::fromLocalFile(path));
     player.play();
     loop.exec();

@@ -172,11 +172,16 @@ TEST_F(GameTest, KeysAndClicksDuringTheGamesWaits)
 {
     Press(window->BBStart);
     window->NbrPhrasesMax = 3;
+    QObject context; // the timers go with the test, fired or not
     // During the presentation: a key is thrown away; a click on the arrow is
     // held and draws the next phrase once the presentation is over.
     QString duringPresentation = "not typed";
     int phrasesDuringPresentation = -1;
-    QTimer::singleShot(20, [&] {
+    QTimer presentation; // once the presentation waits on its prompt
+    QObject::connect(&presentation, &QTimer::timeout, [&] {
+        if (!AnyWaitOn([](const Sound& sound) { return &sound == Sound_startphrase().get(); }))
+            return;
+        presentation.stop();
         Type("x");
         Press(window->Canvas1);
         // Even with the focus forced into the field, a key is thrown away.
@@ -185,6 +190,7 @@ TEST_F(GameTest, KeysAndClicksDuringTheGamesWaits)
         duringPresentation = Field();
         phrasesDuringPresentation = window->NbrPhrases;
     });
+    presentation.start(5);
     played.clear();
     Press(window->Canvas1);
     EXPECT_EQ(duringPresentation, QString());
@@ -197,7 +203,7 @@ TEST_F(GameTest, KeysAndClicksDuringTheGamesWaits)
     // During the pause before the next character the focus is away from
     // the field: the key is held, and judged once that character is asked.
     QString duringPause = "not typed";
-    QTimer::singleShot(100, [&] {
+    QTimer::singleShot(100, &context, [&] {
         Type(phrase.mid(1, 1));
         duringPause = Field();
     });
@@ -208,7 +214,7 @@ TEST_F(GameTest, KeysAndClicksDuringTheGamesWaits)
     // During the spoken error: a key is undone.
     const QString wrong = phrase.mid(2, 1) == "z" ? "y" : "z";
     QString duringError = "not typed";
-    QTimer::singleShot(20, [&] {
+    QTimer::singleShot(20, &context, [&] {
         Type("w");
         duringError = Field();
     });

@@ -215,12 +215,17 @@ TEST_F(TurnTest, AKeyDuringAPhrasesPresentationIsThrownAwayOnEveryPhrase)
     const auto presentWithAKey = [this](int phrase) {
         OnlyPhrase(phrase);
         QString duringPresentation = "not typed";
-        QTimer::singleShot(20, [&] {
+        QTimer presentation; // once the phrase is being presented
+        QObject::connect(&presentation, &QTimer::timeout, [&] {
+            if (!window->TFInputBlocked || WaitDepth() == 0)
+                return;
+            presentation.stop();
             // Even with the focus forced into the field, and the right key.
             window->TFInput->setFocus();
             Type(Phrase().left(1));
             duringPresentation = Field();
         });
+        presentation.start(5);
         played.clear();
         Press(window->Canvas1);
         ASSERT_EQ(Phrase(), PhraseTexts.value(phrase));
@@ -286,7 +291,7 @@ TEST_P(TypeAheadTest, AWordTypedAtTheChildsPaceEndsWholeWithEveryClickAndNoError
     QObject typist;
     TypeAtPace(&typist, phrase, GetParam());
 
-    ASSERT_TRUE(WaitUntil([&] { return sounds.Played().contains("Sound_gonext.mp3") && Settled(); }, 45000))
+    ASSERT_TRUE(WaitUntil([&] { return sounds.Played().contains("Sound_gonext.mp3") && Settled(); }))
         << "field: " << Field().toStdString();
     EXPECT_EQ(Field(), phrase);
     EXPECT_EQ(window->Index, length + 1);
@@ -319,7 +324,7 @@ TEST_F(TypeAheadTest, AWrongKeyInTheMiddleOfTypeAheadIsAnsweredOnce)
     QObject typist;
     TypeAtPace(&typist, QStringLiteral("coxrvin"), 0);
 
-    ASSERT_TRUE(WaitUntil([&] { return sounds.Played().contains("Sound_error.mp3") && Settled(); }, 45000));
+    ASSERT_TRUE(WaitUntil([&] { return sounds.Played().contains("Sound_error.mp3") && Settled(); }));
     EXPECT_TRUE(window->TFCanChange);
     EXPECT_EQ(Count(sounds.Played(), "Sound_error.mp3"), 1);
     EXPECT_EQ(Count(sounds.Played(), "click.mp3"), 2);
@@ -383,6 +388,7 @@ TEST_F(TurnTest, TheRewardWindowStandsAboveThePhraseAndItsTimerClosesIt)
     bool running = false;
     bool stuck = false;
     bool answered = false;
+    QObject context; // the guard below goes with the test, fired or not
     testsupport::ModalAnswerer answer([&](QWidget* modal) {
         if (modal != reward || answered)
             return;
@@ -392,7 +398,8 @@ TEST_F(TurnTest, TheRewardWindowStandsAboveThePhraseAndItsTimerClosesIt)
         running = reward->Timer1->isActive();
         // Its timer, run short here, closes it as it does after 6000 ms.
         reward->Timer1->start(20);
-        QTimer::singleShot(3000, reward, [&] {
+        // Only bounds a failing case: a window its timer leaves open.
+        QTimer::singleShot(testsupport::kHangMs, &context, [&] {
             stuck = reward->isVisible();
             reward->BBOk->click();
         });

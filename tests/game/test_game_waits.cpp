@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 
 namespace {
@@ -305,14 +306,15 @@ TEST_F(GameWaitsTest, AWindowSystemResizeDuringAWaitIsLaidOutAndPaintedAfterIt)
         EXPECT_EQ(shown.pixelColor(at), background) << at.x() << "," << at.y();
 }
 
-// Keys belong to the phrase they were typed for: a child types "train" at
-// its pace and, after "tr", turns away from it with a click while its other
-// hand types on.
+// Keys belong to the phrase they were typed for: a child types "train" and,
+// after "tr", turns away from it with a click while its other hand types on.
+// Each key after the first comes at a known point of the game (in the pause
+// that follows a right key, while a phrase is presented), whatever the
+// machine's pace: the test watches the game and types when it gets there.
 class TurningAwayTest : public GameWaitsTest {
 protected:
     static constexpr int kTrain = 23;
     static constexpr int kVaricelle = 32;
-    static constexpr int kPaceMs = 250;
 
     // Each key as it was typed: after the click or not, and where the game
     // was then.
@@ -323,7 +325,14 @@ protected:
     };
     std::vector<Typed> typed;
     int heldAtClick = -1;
-    QObject typist; // the timers go with the test, also when it fails
+
+    // What the child does next, once the game is where when() says.
+    struct Step {
+        std::function<bool()> when;
+        std::function<void()> act;
+    };
+    std::deque<Step> steps;
+    QTimer watch; // goes with the test, also when it fails
 
     // "train" drawn and asked.
     void StartWithTrain()
@@ -336,21 +345,46 @@ protected:
         ASSERT_EQ(Phrase(), QStringLiteral("train"));
     }
 
-    // Types the phrase from now on, a key every kPaceMs, and runs click right
-    // after the second key, while the pause after the first holds it.
-    void TypeAndClickHalfway(const std::function<void()>& click)
+    // The key at position i of "train" (from 0), typed and recorded.
+    void Key(int i)
     {
-        const QString word = Phrase();
-        for (int i = 0; i < word.size(); ++i) {
-            QTimer::singleShot(i * kPaceMs, &typist, [this, word, i, click] {
-                typed.push_back({heldAtClick >= 0, window->NbrPhrases, window->TFInputBlocked});
-                Type(word.mid(i, 1));
-                if (i == 1) {
-                    heldAtClick = WaitGate::HeldCount();
-                    click();
-                }
-            });
-        }
+        typed.push_back({heldAtClick >= 0, window->NbrPhrases, window->TFInputBlocked});
+        Type(QStringLiteral("train").mid(i, 1));
+    }
+
+    // While the game pauses after the right key at position i (from 0), the
+    // next character not asked yet.
+    std::function<bool()> PauseAfterKey(int i) const
+    {
+        return [this, i] { return window->Index == i + 2 && WaitDepth() > 0; };
+    }
+
+    // Types "t"; in the pause after it (which holds what comes), "r", then
+    // runs click, then types "a" behind the click. The keys left ("i" and
+    // "n") come with the steps given.
+    void TypeAndClickHalfway(const std::function<void()>& click, std::vector<Step> rest)
+    {
+        steps.push_back({PauseAfterKey(0), [this, click] {
+                             Key(1);
+                             heldAtClick = WaitGate::HeldCount();
+                             click();
+                             Key(2);
+                         }});
+        steps.insert(steps.end(), rest.begin(), rest.end());
+        // The watch runs during the game's waits; it must not itself run the
+        // wait it watches for (a timer is not called again while it runs):
+        // the first key is typed from here.
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            while (!steps.empty() && steps.front().when()) {
+                const Step step = steps.front();
+                steps.pop_front();
+                step.act();
+            }
+            if (steps.empty())
+                watch.stop();
+        });
+        watch.start(5);
+        Key(0);
     }
 
     bool AllTyped() const { return typed.size() == size_t(CharacterCount(PhraseTexts.value(kTrain))); }
@@ -377,11 +411,17 @@ TEST_F(TurningAwayTest, KeysTypedForAPhraseGivenUpGoWithIt)
     const bool musicBefore = MusicOn;
     int phrasesAtCommand = -1;
     recorder->Clear();
-    TypeAndClickHalfway([&] {
-        Press(window->Canvas1);
-        Press(window->CnvsSoundOnOff);
-        WaitGate::RunAfterWaits([&] { phrasesAtCommand = window->NbrPhrases; });
-    });
+    TypeAndClickHalfway(
+        [&] {
+            Press(window->Canvas1);
+            Press(window->CnvsSoundOnOff);
+            WaitGate::RunAfterWaits([&] { phrasesAtCommand = window->NbrPhrases; });
+        },
+        {// "i" in the pause after "r", held behind the click; "n" while the
+         // next phrase is presented.
+         {PauseAfterKey(1), [this] { Key(3); }},
+         {[this] { return Phrase() == QStringLiteral("varicelle") && window->TFInputBlocked && WaitDepth() > 0; },
+          [this] { Key(4); }}});
     ASSERT_TRUE(WaitUntil([&] {
         return AllTyped() && window->NbrPhrases == 2 && !window->TFInputBlocked && WaitDepth() == 0
             && WaitGate::HeldCount() == 0;
@@ -430,7 +470,9 @@ TEST_F(TurningAwayTest, KeysTypedBeforeANewDifficultyGoWithIt)
         w->PBOk->click();
     });
     recorder->Clear();
-    TypeAndClickHalfway([&] { Press(window->CanvasPrefs); });
+    // "i" and "n" in the pause after "r", held behind the click.
+    TypeAndClickHalfway([&] { Press(window->CanvasPrefs); },
+                        {{PauseAfterKey(1), [this] { Key(3); }}, {PauseAfterKey(1), [this] { Key(4); }}});
     ASSERT_TRUE(WaitUntil([&] {
         return left && !QApplication::activeModalWidget() && WaitDepth() == 0 && WaitGate::HeldCount() == 0;
     }));

@@ -63,7 +63,7 @@ public:
 
     Guard()
     {
-        QTimer::singleShot(20000, &context_, [this] {
+        QTimer::singleShot(testsupport::kHangMs, &context_, [this] {
             fired = true;
             SetQuitting();
         });

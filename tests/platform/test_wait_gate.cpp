@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEnterEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -243,6 +245,25 @@ protected:
         QObject context;
         QTimer::singleShot(50, &context, during);
         WaitTicks(ticks);
+    }
+
+    // Runs act once, as soon as a wait on sound runs and the mixer has
+    // started it (from a timer, so during that wait), while the returned
+    // timer lives.
+    static std::unique_ptr<QTimer> WhileHeard(const SoundRef& sound, const testsupport::SoundRecorder& sounds,
+                                              const std::function<void()>& act)
+    {
+        auto timer = std::make_unique<QTimer>();
+        const QString file = QFileInfo(sound->Path()).fileName();
+        QObject::connect(timer.get(), &QTimer::timeout, [sound, &sounds, file, act, t = timer.get()] {
+            if (!AnyWaitOn([&](const Sound& awaited) { return &awaited == sound.get(); })
+                || !sounds.FirstStarted(file))
+                return;
+            t->stop();
+            act();
+        });
+        timer->start(5);
+        return timer;
     }
 
     // Runs the event loop until the held events are replayed.
@@ -477,19 +498,26 @@ TEST_F(WaitGateTest, ClicksOnPictureButtonsAreHeldOnePerButton)
 // acts straight after it. A click on another button waits for its turn.
 TEST_F(WaitGateTest, AClickThatThePromptAsksForEndsItAndActsStraightAfter)
 {
+    // The prompts that are cut short last far longer than the test waits for
+    // a click; the one heard to its end is short.
     QTemporaryDir dir;
-    ASSERT_TRUE(testsupport::WriteTone(dir.filePath("prompt.wav"), 2000));
-    ASSERT_TRUE(testsupport::WriteTone(dir.filePath("next.wav"), 2000));
+    ASSERT_TRUE(testsupport::WriteTone(dir.filePath("prompt.wav"), 20000));
+    ASSERT_TRUE(testsupport::WriteTone(dir.filePath("next.wav"), 20000));
+    ASSERT_TRUE(testsupport::WriteTone(dir.filePath("short.wav"), 2000));
     const SoundRef prompt = Sound::Open(dir.filePath("prompt.wav"));
     const SoundRef next = Sound::Open(dir.filePath("next.wav"));
-    ASSERT_TRUE(prompt && next);
-    main.asks = [&](const Sound& sound, const QWidget* button) { return &sound == prompt.get() && button == picture; };
+    const SoundRef shortPrompt = Sound::Open(dir.filePath("short.wav"));
+    ASSERT_TRUE(prompt && next && shortPrompt);
+    main.asks = [&](const Sound& sound, const QWidget* button) {
+        return (&sound == prompt.get() || &sound == shortPrompt.get()) && button == picture;
+    };
     testsupport::SoundRecorder sounds;
 
     // The prompt speaks; the other button, then the one asked for, is clicked.
-    QObject context;
-    QTimer::singleShot(100, &context, [&] { Click(other); });
-    QTimer::singleShot(200, &context, [&] { Click(picture); });
+    auto clicks = WhileHeard(prompt, sounds, [&] {
+        Click(other);
+        Click(picture);
+    });
     prompt->Play();
     WaitWhilePlaying(prompt);
     const bool promptStopped = !prompt->IsPlaying();
@@ -537,11 +565,11 @@ TEST_F(WaitGateTest, AClickThatThePromptAsksForEndsItAndActsStraightAfter)
     // A click on a button that the prompt does not ask for leaves it alone.
     log.clear();
     sounds.Clear();
-    QTimer::singleShot(100, &context, [&] { Click(other); });
-    prompt->Play();
-    WaitWhilePlaying(prompt);
-    ASSERT_TRUE(sounds.FirstEnded("prompt.wav").has_value());
-    EXPECT_FALSE(sounds.FirstEnded("prompt.wav")->cut);
+    clicks = WhileHeard(shortPrompt, sounds, [&] { Click(other); });
+    shortPrompt->Play();
+    WaitWhilePlaying(shortPrompt);
+    ASSERT_TRUE(testsupport::SoundRecorder::WaitUntil([&] { return sounds.FirstEnded("short.wav").has_value(); }));
+    EXPECT_FALSE(sounds.FirstEnded("short.wav")->cut);
     Replay();
     EXPECT_EQ(Joined(Only(log, {":press", ":release"})), "other:press other:release");
 }
@@ -732,18 +760,25 @@ TEST_F(WaitGateTest, WindowSystemResizesAreCoalescedAndTheProgramsOwnApplyAtOnce
     paints.Watch(&main);
     paints.Watch(plain);
     QStringList during;
-    QObject context;
-    // The window system resizes the window (as the user drags its edge).
-    QTimer::singleShot(50, &context, [&] { Window()->resize(500, 350); });
-    QTimer::singleShot(100, &context, [&] { Window()->resize(520, 360); });
-    QTimer::singleShot(150, &context, [&] {
-        Window()->resize(540, 380);
-        // The window system has told the window its size (and the gate has
-        // held the widget's resize).
-        QTest::qWaitFor([&] { return Window()->size() == QSize(540, 380); }, kDeadlineMs);
-        during = log;
+    // The window system resizes the window (as the user drags its edge),
+    // a step at each turn of the event loop, during a wait that lasts until
+    // it has told the window its last size (the gate holding the widget's
+    // resizes).
+    const QList<QSize> drag{{500, 350}, {520, 360}, {540, 380}};
+    qsizetype dragged = 0;
+    QTimer edge;
+    QObject::connect(&edge, &QTimer::timeout, [&] {
+        if (WaitDepth() > 0 && dragged < drag.size())
+            Window()->resize(drag[dragged++]);
     });
-    WaitTicks(20);
+    edge.start(5);
+    ASSERT_TRUE(testsupport::GameWaitUntil([&] {
+        if (dragged < drag.size() || Window()->size() != drag.last())
+            return false;
+        during = log;
+        return true;
+    }));
+    edge.stop();
     EXPECT_TRUE(during.isEmpty()) << Joined(during);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !log.isEmpty(); }, kDeadlineMs));
     ASSERT_TRUE(testsupport::WaitUntilSettled());
@@ -834,7 +869,7 @@ TEST_F(WaitGateTest, QuittingInsideANestedWaitEndsEverything)
         });
         // Only bounds a failing case: the waits would otherwise last for
         // ever, and the code tells that this guard ended them.
-        QTimer::singleShot(8000, &context, [] { QCoreApplication::exit(99); });
+        QTimer::singleShot(kDeadlineMs, &context, [] { QCoreApplication::exit(99); });
         const int code = QApplication::exec();
         // A second quit request may still be queued (closing the last window
         // asks too); outside exec() it would stop every later event loop.

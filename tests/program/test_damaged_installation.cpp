@@ -146,9 +146,9 @@ protected:
         // pipeline gone: none of its threads is left starting or ending
         // when the test ends.
         MoviePlayer* movie = MWInstance()->MoviePlayer1;
-        EXPECT_TRUE(QTest::qWaitFor([movie] { return !movie->IsPlaying() || movie->Position() > 0; }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([movie] { return !movie->IsPlaying() || movie->Position() > 0; }, testsupport::kHangMs));
         movie->Stop();
-        EXPECT_TRUE(QTest::qWaitFor([movie] { return !movie->HasPipeline(); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([movie] { return !movie->HasPipeline(); }, testsupport::kHangMs));
         SetOpeningSequenceForTests({});
         ProgramTest::TearDown();
     }

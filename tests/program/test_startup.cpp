@@ -237,7 +237,7 @@ TEST_F(StartUpTest, ADeeplyNestedFeedAtStartIsAFailedCheckAndTheGamePlays)
     // The start, with its opening (the difficulty window closed at once).
     TheApp()->Event_Open();
     ASSERT_TRUE(CheckAtStart);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.calls.isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.calls.isEmpty(); }, testsupport::kHangMs));
     EXPECT_EQ(server.requests, QStringList{"/feed.xml"});
     ASSERT_EQ(boxes.calls.size(), 1);
     EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Research at:\n") + server.Url("/feed.xml")

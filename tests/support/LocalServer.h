@@ -1,8 +1,8 @@
 #pragma once
 // A small HTTP server on 127.0.0.1, started by a test: it answers each path
 // from a table, and can leave out the body's length, stall before answering
-// or in the middle of a body, send the body a byte at a time, and speak TLS
-// with the test certificates.
+// or in the middle of a body (for good, or until the test lets the rest go),
+// send the body a byte at a time, and speak TLS with the test certificates.
 
 #include "support/TestSupport.h"
 
@@ -41,6 +41,9 @@ public:
         // Sends the headers and this many bytes of the body, then nothing
         // more (-1: the whole body).
         qint64 stallAfter = -1;
+        // With stallAfter: the rest of the body is sent, and the connection
+        // closed, when the test calls ReleaseHeld.
+        bool holdRest = false;
         // Sends the body one byte every dripMs milliseconds (0: at once).
         int dripMs = 0;
     };
@@ -92,6 +95,19 @@ public:
         reply.headers = {{"Location", location.toUtf8()}};
         reply.body = "moved";
         Route(path, reply);
+    }
+
+    // Sends the rest of every body held back (Reply::holdRest) and closes
+    // those connections.
+    void ReleaseHeld()
+    {
+        for (const auto& [socket, rest] : held_) {
+            if (!socket)
+                continue;
+            socket->write(rest);
+            socket->disconnectFromHost();
+        }
+        held_.clear();
     }
 
     // The paths asked for, in order.
@@ -149,6 +165,8 @@ private:
         socket->write(head);
         if (reply.stallAfter >= 0) {
             socket->write(reply.body.left(reply.stallAfter));
+            if (reply.holdRest)
+                held_.append({socket, reply.body.mid(reply.stallAfter)});
             return;
         }
         if (reply.dripMs > 0) {
@@ -184,4 +202,5 @@ private:
     bool listening_ = false;
     std::unique_ptr<QTcpServer> server_;
     QHash<QString, Reply> routes_;
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> held_;
 };

@@ -5,6 +5,7 @@
 // the mixer's own thread, so the record is guarded.
 
 #include "platform/SoundEngine.h"
+#include "support/TestSupport.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -38,7 +39,7 @@ public:
     std::optional<SoundEvent> FirstEnded(const QString& fileName) const;
 
     // Runs the event loop until condition holds or ms pass; false then.
-    static bool WaitUntil(const std::function<bool()>& condition, int ms = 8000);
+    static bool WaitUntil(const std::function<bool()>& condition, int ms = kHangMs);
 
 private:
     std::optional<SoundEvent> First(SoundEvent::Kind kind, const QString& fileName) const;

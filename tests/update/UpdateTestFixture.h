@@ -2,15 +2,17 @@
 // The update module from its start for each test, on top of the shell's
 // fresh application object and language: the update client unloaded, the
 // system log and the event-log window's rows recorded from nothing, the
-// network connected (or not, as a test says), transfers quick to give up, the
-// desktop in the temporary folder, and a throwaway application folder for the
-// update settings. Whatever address a test names, its transfers connect to
+// network connected (or not, as a test says), transfers with limits that
+// only a hang reaches (TransferLimitsForTests.h), the desktop in the
+// temporary folder, and a throwaway application folder for the update
+// settings. Whatever address a test names, its transfers connect to
 // this machine only.
 
 #include "shell/NetworkAddress.h"
 #include "shell/ShellTestFixture.h"
 #include "support/LocalServer.h"
 #include "support/UpdateAppFolder.h"
+#include "update/TransferLimitsForTests.h"
 #include "update/CurlEasy.h"
 #include "update/UpdateTestState.h"
 #include "update/UpdateTexts.h"
@@ -44,8 +46,8 @@ protected:
         LocatePreferenceFile(*TheApp());
         ASSERT_TRUE(app.IsValid());
         ResetUpdateModuleForTests();
-        // Quick to give up: a stalled server is one second below 1000 bytes a second.
-        SetDefaultTransferLimitsForTests(TransferLimits{3000, 1, 1000, 5, 0});
+        // A test that expects a stall gives up sooner (QuickOnAStall).
+        SetDefaultTransferLimitsForTests(updatetest::PatientLimits());
         KeepTransfersOnThisMachineForTests(true);
         SetSystemLogWriter([this](const QString& line) { systemLog.append(line); });
         SetConnected(true);

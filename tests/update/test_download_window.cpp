@@ -209,6 +209,10 @@ TEST_F(DownloadWindow, AFailureIsShownByItsCodeAndLeavesNothing)
         {"a file over the cap, unannounced", server.Url("/big-unsized"), 63, 4096},
     };
     for (const auto& c : cases) {
+        // Only the stall is given up by time; every other case has time
+        // enough whatever the machine does, to fail as it should.
+        SetDefaultTransferLimitsForTests(c.code == CurlEasy::kTimedOut ? updatetest::QuickOnAStall()
+                                                                       : updatetest::PatientLimits());
         UpdateFileURL = c.url;
         window->MaxDownloadBytes = c.cap;
         window->Event_Activate();
@@ -235,7 +239,6 @@ TEST_F(DownloadWindow, CancelEndsTheTransferAndLeavesNothing)
     LocalServer::Reply slow{200, QByteArray(100000, 'c')};
     slow.stallAfter = 25000;
     server.Route("/slow", slow);
-    SetDefaultTransferLimitsForTests(TransferLimits{3000, 60, 1, 5, 0}); // only Cancel ends it
     UpdateFileURL = server.Url("/slow");
     window->show();
     window->Event_Activate();
@@ -279,9 +282,7 @@ TEST_F(DownloadWindow, ADownloadThatDripsIsGivenUpAtItsDeadline)
     LocalServer::Reply drip{200, QByteArray(1000, 'd')};
     drip.dripMs = 1000;
     server.Route("/Setup.dmg", drip);
-    TransferLimits limits;
-    limits.connectTimeoutMs = 3000;
-    limits.lowSpeedBytes = 1;
+    TransferLimits limits = updatetest::PatientLimits();
     limits.lowSpeedSeconds = 600;
     limits.deadline = {600000, 0};
     limits.downloadDeadline = {2000, 64 * 1024};
@@ -298,10 +299,6 @@ TEST_F(DownloadWindow, ADownloadThatDripsIsGivenUpAtItsDeadline)
 
 TEST_F(DownloadWindow, TheDownloadTrustsTheAuthoritiesOfTheUpdateSettings)
 {
-    // A TLS handshake is slow where every allocation's stack is recorded
-    // (the sanitizer build): it has time enough here, where nothing tests a
-    // time-out.
-    SetDefaultTransferLimitsForTests(TransferLimits{30000, 30, 1, 5, 0});
     LocalServer tls(true);
     ASSERT_TRUE(tls.IsListening());
     tls.Route("/Setup.dmg", {200, "signed by the test authority"});
@@ -434,23 +431,29 @@ TEST_F(DownloadWindow, LinksWithTheChosenNameAreLeftAlone)
 }
 
 // A link put in the file's place while the transfer runs keeps the name:
-// the download fails, and writes neither the link nor where it leads.
+// the download fails, and writes neither the link nor where it leads. The
+// server holds the body back until the link is there.
 TEST_F(DownloadWindow, ALinkPutInPlaceDuringTheTransferIsLeftAlone)
 {
     const QString outside = configHome.path() + QStringLiteral("/outside");
     QDir().mkpath(outside);
     const QString nowhere = outside + QStringLiteral("/planted.dmg");
-    LocalServer::Reply drip{200, QByteArray(8, 'd')};
-    drip.dripMs = 100;
-    server.Route("/Setup.dmg", drip);
+    LocalServer::Reply held{200, QByteArray(1000, 'd')};
+    held.stallAfter = 100;
+    held.holdRest = true;
+    server.Route("/Setup.dmg", held);
     UpdateFileURL = server.Url(QStringLiteral("/Setup.dmg"));
     window->Event_Activate();
     QSignalSpy ended(window, &WLoadUpdate::DownloadEnded);
     Press(window->PBGo());
     ASSERT_TRUE(UpdateFile);
     EXPECT_EQ(UpdateFile->Name(), QStringLiteral("Setup.dmg"));
+    // The first tenth has arrived: the transfer runs.
+    ASSERT_TRUE(WaitFor([&] { return window->Result()->text() == QStringLiteral("10 %") || !ended.isEmpty(); }));
+    ASSERT_TRUE(ended.isEmpty()) << window->Result()->text().toStdString();
     ASSERT_EQ(::symlink(nowhere.toUtf8().constData(), UpdateFile->NativePath().toUtf8().constData()), 0);
-    ASSERT_TRUE(ended.wait(10000));
+    server.ReleaseHeld();
+    ASSERT_TRUE(ended.wait(testsupport::kHangMs));
     EXPECT_EQ(window->Result()->text(), QStringLiteral("Result: error # 23"));
     EXPECT_FALSE(window->IsOk);
     EXPECT_EQ(QFileInfo(desktop + QStringLiteral("/Setup.dmg")).symLinkTarget(), nowhere);

@@ -3,6 +3,7 @@
 
 #include "support/LocalServer.h"
 #include "update/CurlEasy.h"
+#include "update/TransferLimitsForTests.h"
 
 #include <QObject>
 
@@ -18,6 +19,11 @@ class Collect : public CurlEasy {
 public:
     QByteArray body;
     std::atomic<qint64> lastTotal{0}; // written on the transfer's thread
+    // Once the server has announced the body's size, the deadline loses its
+    // floor: only the time that size takes at the deadline's rate lets the
+    // transfer go on. Counts the progress calls that went on so.
+    bool dropFloorOnceSized = false;
+    std::atomic<int> callsWithoutFloor{0};
 
 protected:
     qint32 Event_Write(QByteArrayView data, qint32 length) override
@@ -29,6 +35,11 @@ protected:
     {
         if (total > 0)
             lastTotal = total;
+        if (dropFloorOnceSized && total > 0) {
+            if (Limits.deadline.floorMs == 0)
+                ++callsWithoutFloor;
+            Limits.deadline.floorMs = 0;
+        }
         return false;
     }
 };
@@ -37,7 +48,7 @@ class Transfers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetDefaultTransferLimitsForTests(TransferLimits{3000, 1, 1000, 5, 0});
+        SetDefaultTransferLimitsForTests(updatetest::PatientLimits());
         KeepTransfersOnThisMachineForTests(true);
     }
     void TearDown() override
@@ -181,6 +192,10 @@ TEST_F(Transfers, Failures)
         {"nobody listens", QStringLiteral("http://127.0.0.1:1/feed.xml"), 0, 7 /* couldn't connect */},
     };
     for (const auto& c : cases) {
+        // Only the stalls are given up by time; every other case has time
+        // enough whatever the machine does, to fail as it should.
+        SetDefaultTransferLimitsForTests(c.code == CurlEasy::kTimedOut ? updatetest::QuickOnAStall()
+                                                                       : updatetest::PatientLimits());
         const auto transfer = Fetch(c.url, c.maxBytes);
         server.requests.clear();
         EXPECT_EQ(Run(transfer), c.code) << c.name;
@@ -195,10 +210,6 @@ TEST_F(Transfers, Failures)
 
 TEST_F(Transfers, TheServerIsVerified)
 {
-    // A TLS handshake is slow where every allocation's stack is recorded
-    // (the sanitizer build): it has time enough here, where nothing tests a
-    // time-out.
-    SetDefaultTransferLimitsForTests(TransferLimits{30000, 30, 1, 5, 0});
     LocalServer server(true);
     ASSERT_TRUE(server.IsListening());
     server.Route("/feed.xml", {200, "<rss/>"});
@@ -226,7 +237,6 @@ TEST_F(Transfers, AbortEndsARunningTransfer)
     slow.stallAfter = 1000;
     server.Route("/slow", slow);
     const auto transfer = Fetch(server.Url("/slow"));
-    transfer->Limits.lowSpeedSeconds = 60; // only the abort ends it
     QObject context;
     std::optional<int> result;
     PerformInBackground(transfer, &context, [&result](int code) { result = code; });
@@ -269,15 +279,10 @@ TEST_F(Transfers, AServerThatDripsIsGivenUpAtTheDeadline)
     LocalServer::Reply drip{200, QByteArray(600, 'd')};
     drip.dripMs = 1000; // a byte a second: never below the low-speed limit
     server.Route("/drip", drip);
-    LocalServer::Reply quicker{200, QByteArray(6, 'q')};
-    quicker.dripMs = 400;
-    server.Route("/quicker", quicker);
 
     // Nothing but the deadline ends it before the test's limit: the body
     // would take ten minutes, and the low-speed rule as long.
-    TransferLimits limits;
-    limits.connectTimeoutMs = 3000;
-    limits.lowSpeedBytes = 1;
+    TransferLimits limits = updatetest::PatientLimits();
     limits.lowSpeedSeconds = 600;
     limits.deadline = {2000, 0};
     auto transfer = Fetch(server.Url("/drip"));
@@ -288,13 +293,28 @@ TEST_F(Transfers, AServerThatDripsIsGivenUpAtTheDeadline)
     EXPECT_FALSE(transfer->WasAborted());
 
     // A size announced gives the transfer the time it takes at the rate:
-    // 6 bytes at 2 a second add 3 s to the same floor, and the body, 2.4 s
-    // long, arrives whole.
-    limits.deadline = {2000, 2};
-    transfer = Fetch(server.Url("/quicker"));
+    // 600 bytes at one a second, ten minutes. The server sends a byte and
+    // holds the rest back until the transfer has gone on without the floor
+    // of its deadline, which would otherwise have ended it at once.
+    LocalServer::Reply held{200, QByteArray(600, 'h')};
+    held.stallAfter = 1;
+    held.holdRest = true;
+    server.Route("/held", held);
+    limits = updatetest::PatientLimits();
+    limits.deadline.bytesPerSecond = 1;
+    transfer = Fetch(server.Url("/held"));
     transfer->Limits = limits;
-    EXPECT_EQ(Run(transfer), CurlEasy::kOk) << transfer->ErrorMessage().toStdString();
-    EXPECT_EQ(transfer->body, QByteArray(6, 'q'));
+    transfer->dropFloorOnceSized = true;
+    QObject context;
+    std::optional<int> result;
+    PerformInBackground(transfer, &context, [&result](int code) { result = code; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transfer->callsWithoutFloor > 0 || result.has_value(); },
+                                testsupport::kHangMs));
+    ASSERT_FALSE(result.has_value()) << "ended with " << *result << ": " << transfer->ErrorMessage().toStdString();
+    server.ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, testsupport::kHangMs));
+    EXPECT_EQ(*result, CurlEasy::kOk) << transfer->ErrorMessage().toStdString();
+    EXPECT_EQ(transfer->body, QByteArray(600, 'h'));
 }
 
 TEST_F(Transfers, ATestsTransferConnectsToThisMachineWhateverItsAddress)

@@ -141,6 +141,10 @@ TEST_F(UpdateCheck, AFailedCheckSaysWhereItLookedAndOffersToTryAgain)
         boxes.calls.clear();
         systemLog.clear();
         WEventLogInstance()->List()->clear();
+        // Only the stall is given up by time; every other feed has time
+        // enough whatever the machine does, to fail as it should.
+        SetDefaultTransferLimitsForTests(QByteArray(path) == "/stall.xml" ? updatetest::QuickOnAStall()
+                                                                          : updatetest::PatientLimits());
         StartWithFeed(QString::fromUtf8(path));
         boxes.answers = {MsgBoxAnswerNo};
         CheckFromMenuAndWait();
@@ -182,10 +186,6 @@ TEST_F(UpdateCheck, ABackgroundCheckOnlyLogs)
 
 TEST_F(UpdateCheck, TheServersCertificateIsChecked)
 {
-    // A TLS handshake is slow where every allocation's stack is recorded
-    // (the sanitizer build): it has time enough here, where nothing tests a
-    // time-out.
-    SetDefaultTransferLimitsForTests(TransferLimits{30000, 30, 1, 5, 0});
     LocalServer tls(true);
     ASSERT_TRUE(tls.IsListening());
     tls.Route("/feed.xml", {200, FeedWith(ItemOf("1.9.0", "1.9"))});
@@ -275,9 +275,7 @@ TEST_F(UpdateCheck, AFeedThatDripsIsGivenUpAtTheDeadline)
     server.Route("/drip.xml", drip);
     // The low-speed rule would let it run ten minutes, far past the test's
     // limit.
-    TransferLimits limits;
-    limits.connectTimeoutMs = 3000;
-    limits.lowSpeedBytes = 1;
+    TransferLimits limits = updatetest::PatientLimits();
     limits.lowSpeedSeconds = 600;
     limits.deadline = {2000, 0};
     SetDefaultTransferLimitsForTests(limits);

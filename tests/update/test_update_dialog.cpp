@@ -141,6 +141,8 @@ TEST_F(UpdateDialog, AFailedFetchShowsNothingAndLeavesNoFile)
     LocalServer::Reply cut{200, "<html><title>2.1.4</title>"};
     cut.stallAfter = 10;
     server.Route("/cut.html", cut);
+    // Either page fails whatever ends it: the stall's is given up quickly.
+    SetDefaultTransferLimitsForTests(updatetest::QuickOnAStall());
     for (const char* path : {"/missing.html", "/cut.html"}) {
         ActivateOn(QString::fromUtf8(path));
         EXPECT_TRUE(dialog->ActualProgVersion.isEmpty()) << path;
