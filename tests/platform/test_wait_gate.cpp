@@ -334,6 +334,7 @@ TEST_F(WaitGateTest, AMenuOpensDuringAWaitAndItsCommandRunsAfterIt)
     ASSERT_NE(fileMenu, nullptr);
     std::string during;
     bool menuOpened = false;
+    bool menuClosed = false;
     DuringWait(30, [&] {
         // A click on the menu bar opens the menu.
         const QRect title = menuBar->actionGeometry(menuBar->actions().first());
@@ -342,11 +343,12 @@ TEST_F(WaitGateTest, AMenuOpensDuringAWaitAndItsCommandRunsAfterIt)
         QTest::keyClick(fileMenu, Qt::Key_Down);
         QTest::keyClick(fileMenu, Qt::Key_Return);
         // The menu closes; its choice is queued: give it its turn.
-        QTest::qWaitFor([&] { return !fileMenu->isVisible(); }, kDeadlineMs);
+        menuClosed = QTest::qWaitFor([&] { return !fileMenu->isVisible(); }, kDeadlineMs);
         QCoreApplication::processEvents();
         during = Joined(log);
     });
     EXPECT_TRUE(menuOpened);
+    EXPECT_TRUE(menuClosed);
     EXPECT_EQ(during, "");
     Replay();
     EXPECT_EQ(Joined(log), "menu");
