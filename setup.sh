@@ -4,7 +4,9 @@
 #   bash setup.sh test   install what is missing, build everything, run every test headless,
 #                        then once more in a build with the sanitizers
 # Run it as yourself: it asks sudo, once, only to install the packages that are
-# missing, and builds and starts the game as you. As root it installs directly.
+# missing, and builds and starts the game as you. Without sudo, or when sudo
+# refuses, it says how to install them as root (su -) and stops before
+# building. As root it installs directly.
 set -euo pipefail
 
 mode=${1:-play}
@@ -50,28 +52,64 @@ if ((${#missing[@]})); then
   # The package names go to apt-get as arguments of their own, never
   # through a shell's reading of a command line.
   install_missing='apt-get update -q && apt-get install -y -q "$@"'
+  # For a user whom sudo does not let install: how to become root and the
+  # exact lines to run there, then this same command as themselves. Nothing
+  # is built before the packages are there.
+  tell_the_root_way() {
+    echo "Install them as root, the machine's administrator:"
+    echo "  1. Type  su -  and press Enter, then root's password (the one given when Debian"
+    echo "     was installed; nothing shows while you type it) and press Enter."
+    echo "  2. As root, run these two lines, one after the other (press Enter if the second"
+    echo "     asks whether to continue):"
+    echo "       apt-get update"
+    echo "       apt-get install ${missing[*]}"
+    echo "  3. Type  exit  to be yourself again."
+    echo "Then run this command again as yourself:"
+    printf '  bash %q %s\n' "${BASH_SOURCE[0]}" "$mode"
+  }
+  echo "Tapelounet needs these Debian packages, which are not installed yet:"
+  echo "  ${missing[*]}"
   if [[ $(id -u) -eq 0 ]]; then
-    echo "Installing: ${missing[*]}"
+    echo "Installing them."
     bash -c "$install_missing" install "${missing[@]}"
   elif command -v sudo > /dev/null; then
     # Everything else runs as the user: the build belongs to them, and the
     # game keeps its settings in their home and plays through their sound
-    # server. Only the installation needs root, in one sudo call (one
-    # password prompt).
-    echo "Tapelounet needs these Debian packages, which are not installed yet:"
-    echo "  ${missing[*]}"
+    # server. Only the installation needs root, through sudo: sudo -v asks
+    # for the password once (the installation then uses what it validated),
+    # and refuses a user who may not use sudo at once, before any password.
     echo "Installing them with sudo: type your password when sudo asks for it."
-    if ! sudo env DEBIAN_FRONTEND=noninteractive bash -c "$install_missing" install "${missing[@]}"; then
-      echo "The packages could not be installed. Someone who may use sudo or root can run:" >&2
-      echo "  sudo apt-get install ${missing[*]}" >&2
-      echo "then run this command again." >&2
+    if ! sudo -v; then
+      {
+        echo
+        echo "sudo did not let you install them: your user may not use sudo on this machine,"
+        echo "or the password was not accepted (if you may use sudo and only mistyped it, run"
+        echo "this command again)."
+        tell_the_root_way
+      } >&2
+      exit 1
+    fi
+    # apt-get's failures come back as 100, sudo's own refusals as 1.
+    status=0
+    sudo env DEBIAN_FRONTEND=noninteractive bash -c "$install_missing || exit 100" install "${missing[@]}" || status=$?
+    if ((status == 100)); then
+      echo "apt-get could not install them (it says why just above: no connection to the" >&2
+      echo "internet, or another installation under way?). Once that is mended, run this" >&2
+      echo "command again." >&2
+      exit 1
+    elif ((status != 0)); then
+      {
+        echo
+        echo "sudo did not let you install them."
+        tell_the_root_way
+      } >&2
       exit 1
     fi
   else
-    echo "Tapelounet needs these Debian packages, which are not installed yet:" >&2
-    echo "  ${missing[*]}" >&2
-    echo "This machine has no sudo: as root, run  apt-get install ${missing[*]}" >&2
-    echo "then run this command again as yourself." >&2
+    {
+      echo "This machine has no sudo, with which this command would install them itself."
+      tell_the_root_way
+    } >&2
     exit 1
   fi
 fi
@@ -83,7 +121,8 @@ build_dirs=("$build")
 for dir in "${build_dirs[@]}"; do
   if [[ -e "$dir" && ! -w "$dir" ]] || [[ -e "$dir/CMakeCache.txt" && ! -w "$dir/CMakeCache.txt" ]]; then
     echo "The build folder $dir belongs to another user (an earlier run as root?)." >&2
-    echo "Remove it with  sudo rm -rf '$dir'  and run this command again as yourself." >&2
+    echo "Remove it as root: with  sudo rm -rf '$dir'  if you may use sudo, else type  su -" >&2
+    echo "and root's password, then  rm -rf '$dir'  and  exit . Then run this command again as yourself." >&2
     exit 1
   fi
 done

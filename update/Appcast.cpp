@@ -15,34 +15,122 @@ bool IsInvisibleFormat(char32_t c)
     return QChar::category(c) == QChar::Other_Format;
 }
 
+// The characters that show nothing where they stand, besides the format
+// characters: every kind of space and the control characters; the
+// characters Unicode says to draw as nothing that are marks or letters to
+// it (the combining grapheme joiner, the variation selectors and
+// Mongolian's, Khmer's inherent vowels, the Hangul fillers) and the code
+// points it keeps for more of them; and the braille blank, a symbol with no
+// dot. None of them tells a version, or begins or ends a text.
+bool ShowsNothing(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Format:
+    case QChar::Other_Control:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        break;
+    }
+    return c == 0x034F // combining grapheme joiner
+        || c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 // Hangul fillers
+        || c == 0x17B4 || c == 0x17B5 // Khmer inherent vowels
+        || (c >= 0x180B && c <= 0x180F) // Mongolian variation selectors (and vowel separator)
+        || (c >= 0xFE00 && c <= 0xFE0F) // variation selectors
+        || c == 0x2065 || (c >= 0xFFF0 && c <= 0xFFF8) // kept to be drawn as nothing
+        || (c >= 0xE0000 && c <= 0xE0FFF) // tags, variation selectors 17-256, and kept
+        || c == 0x2800; // braille pattern blank
+}
+
+// Whether a reader sees something of the text that can tell a version: a
+// letter, a digit, a punctuation mark or a symbol ("+", "~"). A mark alone
+// (an accent on nothing) tells nothing either.
+bool ShowsSomething(QStringView text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        if (ShowsNothing(c))
+            continue;
+        switch (QChar::category(c)) {
+        case QChar::Letter_Uppercase:
+        case QChar::Letter_Lowercase:
+        case QChar::Letter_Titlecase:
+        case QChar::Letter_Modifier:
+        case QChar::Letter_Other:
+        case QChar::Number_DecimalDigit:
+        case QChar::Number_Letter:
+        case QChar::Number_Other:
+        case QChar::Punctuation_Connector:
+        case QChar::Punctuation_Dash:
+        case QChar::Punctuation_Open:
+        case QChar::Punctuation_Close:
+        case QChar::Punctuation_InitialQuote:
+        case QChar::Punctuation_FinalQuote:
+        case QChar::Punctuation_Other:
+        case QChar::Symbol_Math:
+        case QChar::Symbol_Currency:
+        case QChar::Symbol_Modifier:
+        case QChar::Symbol_Other:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// Whether the feed gave a text at all: anything but XML's own blanks (those
+// that lay out the document), even characters that show nothing.
+bool Given(QStringView text)
+{
+    for (const QChar c : text)
+        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
+            return true;
+    return false;
+}
+
 // A text of the feed as the program keeps it: without invisible format
-// characters, trimmed. A version made of them alone is no version: it must
-// not come out as "()" in a question, or be compared as a number.
+// characters, and without the characters that show nothing at either end
+// (between visible characters they stay: a space in a title, the variation
+// selector of an emoji).
 QString FeedText(QStringView text)
 {
-    QString kept;
+    QList<char32_t> kept;
     kept.reserve(text.size());
     for (const char32_t c : text.toUcs4())
         if (!IsInvisibleFormat(c))
-            kept += QString::fromUcs4(&c, 1);
-    return kept.trimmed();
+            kept.append(c);
+    qsizetype begin = 0;
+    qsizetype end = kept.size();
+    while (begin < end && ShowsNothing(kept[begin]))
+        ++begin;
+    while (end > begin && ShowsNothing(kept[end - 1]))
+        --end;
+    return QString::fromUcs4(kept.constData() + begin, end - begin);
+}
+
+// A version as the program keeps it: the feed's text, and nothing when a
+// reader would see nothing of it. A version of blanks alone must not come
+// out as "( )" in a question, or be compared as a number.
+QString VersionText(QStringView text)
+{
+    QString version = FeedText(text);
+    return ShowsSomething(version) ? version : QString();
+}
+
+// The value of the attribute of that name, as it stands in the feed.
+QStringView RawAttribute(const QXmlStreamAttributes& attributes, QStringView localName)
+{
+    for (const QXmlStreamAttribute& attribute : attributes)
+        if (attribute.name() == localName)
+            return attribute.value();
+    return {};
 }
 
 QString Attribute(const QXmlStreamAttributes& attributes, QStringView localName)
 {
-    for (const QXmlStreamAttribute& attribute : attributes)
-        if (attribute.name() == localName)
-            return FeedText(attribute.value());
-    return QString();
-}
-
-// Whether an attribute of that name holds anything but blanks, visible or not.
-bool AttributeGiven(const QXmlStreamAttributes& attributes, QStringView localName)
-{
-    for (const QXmlStreamAttribute& attribute : attributes)
-        if (attribute.name() == localName)
-            return !attribute.value().trimmed().isEmpty();
-    return false;
+    return FeedText(RawAttribute(attributes, localName));
 }
 
 // Walks the feed one token at a time and refuses it as soon as an element
@@ -89,10 +177,9 @@ public:
     }
 
     // The text of the current element and of every element inside it, in
-    // document order, without invisible format characters and trimmed; the
-    // reader ends on the element's end. given tells whether the element held
-    // anything but blanks before the invisible characters were taken out.
-    QString ElementText(bool* given = nullptr)
+    // document order, as it stands in the feed; the reader ends on the
+    // element's end.
+    QString RawElementText()
     {
         QString text;
         for (int open = 1; open > 0 && Next();) {
@@ -103,10 +190,11 @@ public:
             else if (reader_.isEndElement())
                 --open;
         }
-        if (given)
-            *given = !text.trimmed().isEmpty();
-        return FeedText(text);
+        return text;
     }
+
+    // That text as the program keeps it (FeedText).
+    QString ElementText() { return FeedText(RawElementText()); }
 
     // Passes over the current element and everything inside it.
     void SkipElement()
@@ -133,6 +221,11 @@ AppcastItem ReadItem(FeedReader& feed, bool* versionGiven)
     AppcastItem item;
     QString edSignature;
     *versionGiven = false;
+    // A version field's text; one that shows nothing is no version.
+    const auto version = [versionGiven](QStringView raw) {
+        *versionGiven = *versionGiven || Given(raw);
+        return VersionText(raw);
+    };
     while (feed.NextChildElement()) {
         const QStringView name = reader.name();
         if (name == u"title") {
@@ -140,25 +233,19 @@ AppcastItem ReadItem(FeedReader& feed, bool* versionGiven)
         } else if (name == u"link") {
             item.Link = feed.ElementText();
         } else if (name == u"version") {
-            bool given = false;
-            item.Version = feed.ElementText(&given);
-            *versionGiven = *versionGiven || given;
+            item.Version = version(feed.RawElementText());
         } else if (name == u"shortVersionString") {
-            bool given = false;
-            item.ShortVersionString = feed.ElementText(&given);
-            *versionGiven = *versionGiven || given;
+            item.ShortVersionString = version(feed.RawElementText());
         } else if (name == u"releaseNotesLink") {
             item.ReleaseNotesLink = feed.ElementText();
         } else if (name == u"enclosure") {
             const QXmlStreamAttributes attributes = reader.attributes();
             item.EnclosureURL = Attribute(attributes, u"url");
             item.EnclosureLength = Attribute(attributes, u"length").toLongLong();
-            *versionGiven = *versionGiven || AttributeGiven(attributes, u"version")
-                || AttributeGiven(attributes, u"shortVersionString");
-            if (const QString version = Attribute(attributes, u"version"); !version.isEmpty())
-                item.Version = version;
-            if (const QString shortVersion = Attribute(attributes, u"shortVersionString"); !shortVersion.isEmpty())
-                item.ShortVersionString = shortVersion;
+            if (const QString compared = version(RawAttribute(attributes, u"version")); !compared.isEmpty())
+                item.Version = compared;
+            if (const QString shown = version(RawAttribute(attributes, u"shortVersionString")); !shown.isEmpty())
+                item.ShortVersionString = shown;
             item.DSASignature = Attribute(attributes, u"dsaSignature");
             edSignature = Attribute(attributes, u"edSignature");
             feed.SkipElement();
@@ -212,7 +299,7 @@ std::optional<Appcast> ReadAppcast(const QByteArray& xml, QString* error)
                 // An item that names a version and yet has none to compare
                 // is a damaged feed, not one that offers nothing.
                 if (versionGiven && appcast.Items.last().ComparedVersion().isEmpty())
-                    reader.raiseError(QStringLiteral("An item's version is made of invisible characters only"));
+                    reader.raiseError(QStringLiteral("An item's version shows nothing: blanks or invisible characters only"));
             }
             else if (reader.name() == u"title")
                 appcast.Title = feed.ElementText();

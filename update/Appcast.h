@@ -62,11 +62,14 @@ constexpr int kMaxFeedDepth = 32;
 // Reads a feed. Nothing, with a short reason in error, when the text is not
 // well-formed XML, nests an element deeper than kMaxFeedDepth, or its root
 // element is not an RSS document with a channel, or an item gives a version
-// of which nothing is left once its invisible characters are taken out. A
-// channel without items is a feed that offers nothing. A field's text is that
-// of the element (or attribute) and of the elements inside it, without
-// invisible format characters (zero-width spaces and joiners, bidirectional
-// controls...), trimmed.
+// that shows nothing: no letter, digit, punctuation mark or symbol is left
+// once spaces and invisible characters are set aside. A channel without
+// items is a feed that offers nothing. A field's text is that of the element
+// (or attribute) and of the elements inside it, without invisible format
+// characters (zero-width spaces and joiners, bidirectional controls...), and
+// without the characters that show nothing at either end (spaces of every
+// kind, the Hangul fillers, the braille blank, the combining grapheme joiner,
+// variation selectors).
 std::optional<Appcast> ReadAppcast(const QByteArray& xml, QString* error = nullptr);
 
 // The item of the highest version (the first of equals); nothing when no item

@@ -109,6 +109,73 @@ TEST(Appcast, InvisibleCharactersAreNoPartOfAFeedsTexts)
     }
 }
 
+// Besides the format characters, many characters show nothing: every kind
+// of space, the Hangul fillers (letters to Unicode), the braille blank (a
+// symbol), the combining grapheme joiner and the variation selectors
+// (marks). A version must keep a letter, a digit or a punctuation mark once
+// they are set aside; they are trimmed from the ends of every text, and
+// stay where they stand between visible characters.
+TEST(Appcast, AVersionMustShowSomething)
+{
+    const struct {
+        const char* name;
+        QByteArray version;
+    } nothingToSee[] = {
+        {"Hangul filler", "&#x3164;"},
+        {"Hangul fillers, choseong, jungseong and halfwidth", "&#x115F;&#x1160;&#xFFA0;"},
+        {"braille blank", "&#x2800;&#x2800;&#x2800;"},
+        {"no-break space", "&#xA0;"},
+        {"em space", "&#x2003;&#x2003;"},
+        {"the other spaces", "&#x2000;&#x2001;&#x2002;&#x2004;&#x2005;&#x2006;&#x2007;&#x2008;&#x2009;&#x200A;"
+                             "&#x202F;&#x205F;&#x3000;&#x1680;"},
+        {"combining grapheme joiner", "&#x34F;"},
+        {"variation selector", "&#xFE0F;"},
+        {"variation selectors", "&#xFE00;&#xE0100;&#xE01EF;"},
+        {"Mongolian variation selectors and Khmer inherent vowels", "&#x180B;&#x180F;&#x17B4;&#x17B5;"},
+        {"a combining accent with nothing under it", "&#x301;"},
+        {"mixed", "&#x3164;&#x2800;&#xA0;&#x2003;&#x34F;&#xFE0F;&#x200B;&#x3164;"},
+        {"mixed with XML's own blanks", " &#x3164;\n\t&#xA0; "},
+    };
+    for (const auto& c : nothingToSee) {
+        for (const QByteArray& item :
+             {"<item><sparkle:version>" + c.version + "</sparkle:version></item>",
+              "<item><sparkle:shortVersionString>" + c.version + "</sparkle:shortVersionString></item>",
+              "<item><enclosure url=\"https://x.example/t.tar.gz\" sparkle:version=\"" + c.version
+                  + "\" sparkle:shortVersionString=\"" + c.version + "\"/></item>"}) {
+            QString error;
+            EXPECT_FALSE(ReadAppcast(Feed(item), &error)) << c.name << ": " << item.toStdString();
+            EXPECT_FALSE(error.isEmpty()) << c.name;
+        }
+    }
+
+    const std::optional<Appcast> feed = ReadAppcast(Feed(
+        "<item><title>&#xA0;&#x3164;Tapelounet &#x2764;&#xFE0F; 1.2&#x2800;&#x2003;</title>"
+        "<link>&#x3000;https://www.brindaloue.example/Tapelounet/&#xFFA0;</link>"
+        "<enclosure url=\"&#x2003;https://x.example/t.tar.gz&#x34F;\" length=\"&#xA0;1234&#x2800;\""
+        " sparkle:version=\"&#x3164;&#x2800;1.2.0&#xA0;&#x2003;&#x34F;&#xFE0F;\""
+        " sparkle:shortVersionString=\"&#xFE0F;&#x34F;&#x2003;1.2&#x3164;\"/></item>"
+        // The version shown had nothing to see: the compared one is shown.
+        "<item><title>Cafe&#x301;</title><sparkle:version>&#x115F;2.0&#x1160;beta&#xE0100;</sparkle:version>"
+        "<sparkle:shortVersionString>&#x2800;&#xA0;</sparkle:shortVersionString></item>"
+        // XML's own blanks alone give no version: an item that offers nothing.
+        "<item><title>No version</title><sparkle:version>\n  \t</sparkle:version></item>"));
+    ASSERT_TRUE(feed);
+    ASSERT_EQ(feed->Items.size(), 3);
+    const AppcastItem& item = feed->Items[0];
+    EXPECT_EQ(item.Title, QStringLiteral("Tapelounet \u2764\ufe0f 1.2"));
+    EXPECT_EQ(item.Link, QStringLiteral("https://www.brindaloue.example/Tapelounet/"));
+    EXPECT_EQ(item.EnclosureURL, QStringLiteral("https://x.example/t.tar.gz"));
+    EXPECT_EQ(item.EnclosureLength, 1234);
+    EXPECT_EQ(item.Version, QStringLiteral("1.2.0"));
+    EXPECT_EQ(item.DisplayVersionString(), QStringLiteral("1.2"));
+    // A mark that belongs to the letter before it is no blank.
+    EXPECT_EQ(feed->Items[1].Title, QStringLiteral("Cafe\u0301"));
+    EXPECT_EQ(feed->Items[1].Version, QStringLiteral("2.0\u1160beta"));
+    EXPECT_EQ(feed->Items[1].DisplayVersionString(), QStringLiteral("2.0\u1160beta"));
+    EXPECT_TRUE(feed->Items[2].ComparedVersion().isEmpty());
+    EXPECT_EQ(NewestItem(feed->Items)->Version, QStringLiteral("2.0\u1160beta"));
+}
+
 TEST(Appcast, WhatIsNotAFeed)
 {
     const struct {

@@ -129,14 +129,32 @@ TEST_F(UpdateCheck, AFailedCheckSaysWhereItLookedAndOffersToTryAgain)
     server.Route("/malformed.xml", {200, "<rss><channel><item><title>1.10</item></channel>"});
     server.Route("/oversized.xml", {200, FeedWith(QByteArray(UpdateClient::kMaxFeedBytes, ' '))});
     server.Redirect("/loop.xml", "/loop.xml");
-    // A version made of zero-width characters alone is no version.
-    server.Route("/invisible.xml", {200, FeedWith(ItemOf("&#x200B;&#x200C;", "&#x200D;&#x2060;"))});
+    // A version with nothing to see is no version: zero-width characters,
+    // fillers, blanks, spaces, joiners and variation selectors.
+    const struct {
+        const char* path;
+        const char* version;
+    } nothingToSee[] = {
+        {"/invisible.xml", "&#x200B;&#x200C;&#x200D;&#x2060;"},
+        {"/hangul-filler.xml", "&#x3164;&#x3164;&#x3164;&#x3164;&#x3164;&#x3164;"},
+        {"/braille-blank.xml", "&#x2800;&#x2800;"},
+        {"/no-break-space.xml", "&#xA0;"},
+        {"/em-space.xml", "&#x2003;&#x2003;&#x2003;"},
+        {"/grapheme-joiner.xml", "&#x34F;"},
+        {"/variation-selector.xml", "&#xFE0F;"},
+        {"/mixed.xml", "&#x3164;&#x2800;&#xA0;&#x2003;&#x34F;&#xFE0F;"},
+    };
+    for (const auto& c : nothingToSee)
+        server.Route(QString::fromUtf8(c.path), {200, FeedWith(ItemOf(c.version, c.version))});
     LocalServer::Reply stall;
     stall.stall = true;
     server.Route("/stall.xml", stall);
 
-    for (const char* path :
-         {"/malformed.xml", "/missing.xml", "/loop.xml", "/oversized.xml", "/stall.xml", "/invisible.xml"}) {
+    QList<const char*> paths = {"/malformed.xml", "/missing.xml", "/loop.xml", "/oversized.xml", "/stall.xml"};
+    for (const auto& c : nothingToSee)
+        paths.append(c.path);
+    // Each feed on its own: one that fails to fail leaves the others checked.
+    const auto checkFails = [this](const char* path) {
         ResetUpdateModuleForTests();
         boxes.calls.clear();
         systemLog.clear();
@@ -151,7 +169,7 @@ TEST_F(UpdateCheck, AFailedCheckSaysWhereItLookedAndOffersToTryAgain)
         ASSERT_EQ(boxes.calls.size(), 1) << path;
         EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Research at:\n") + server.Url(QString::fromUtf8(path))
                                            + QStringLiteral("\nis unsuccessful. Do you want to continue ?"))
-            << path;
+            << path << ": " << boxes.calls[0].text.toStdString();
         EXPECT_EQ(boxes.calls[0].style, 52) << path;
         EXPECT_EQ(boxes.calls[0].title, QStringLiteral("Warning !")) << path;
         // The client's events only come from a feed read whole.
@@ -159,7 +177,9 @@ TEST_F(UpdateCheck, AFailedCheckSaysWhereItLookedAndOffersToTryAgain)
         ASSERT_EQ(systemLog.size(), 1) << path;
         EXPECT_TRUE(systemLog[0].startsWith(QStringLiteral("Update"))) << path;
         EXPECT_FALSE(Updater->IsChecking()) << path;
-    }
+    };
+    for (const char* path : paths)
+        checkFails(path);
 }
 
 TEST_F(UpdateCheck, YesTriesAgain)
@@ -352,10 +372,15 @@ TEST_F(UpdateCheck, TheFeedsTextsAreShownOnOneShortLine)
     const struct {
         const char* path;
         QByteArray feed;
+        const char* version; // as the question shows it; nullptr: only its length and line are checked
     } cases[] = {
-        {"/wordy.xml", FeedShowing(QByteArray("mot ").repeated(300), QByteArray("titre ").repeated(300))},
-        {"/zero-width.xml", FeedShowing("&#x200B;2&#x200C;.&#x200D;0&#x2060;", "Tape&#x200B;lounet&#xFEFF;")},
-        {"/alert.xml", FeedShowing(kFakeAlert, "Tapelounet\nSECURITY ALERT\n&#x202E;Call 0800")},
+        {"/wordy.xml", FeedShowing(QByteArray("mot ").repeated(300), QByteArray("titre ").repeated(300)), nullptr},
+        {"/zero-width.xml", FeedShowing("&#x200B;2&#x200C;.&#x200D;0&#x2060;", "Tape&#x200B;lounet&#xFEFF;"), "2.0"},
+        {"/blanks-around.xml",
+         FeedShowing("&#x3164;&#x2800;&#xA0;&#x2003;&#x34F;&#xFE0F;1.2&#x3164;&#x2800;&#xA0;&#x2003;&#x34F;&#xFE0F;",
+                     "&#x3164;Tapelounet&#x2800;"),
+         "1.2"},
+        {"/alert.xml", FeedShowing(kFakeAlert, "Tapelounet\nSECURITY ALERT\n&#x202E;Call 0800"), nullptr},
     };
     const auto invisible = [](const QString& text) {
         return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Format; });
@@ -384,8 +409,8 @@ TEST_F(UpdateCheck, TheFeedsTextsAreShownOnOneShortLine)
             EXPECT_FALSE(row.contains(u'\n') || invisible(row)) << row.toStdString();
         }
         EXPECT_EQ(LogRows().size(), 5) << c.path;
-        if (QByteArray(c.path) == "/zero-width.xml") {
-            EXPECT_EQ(version, QStringLiteral("2.0"));
+        if (c.version) {
+            EXPECT_EQ(version, QString::fromUtf8(c.version)) << c.path << ": " << version.toStdString();
         }
     }
     EXPECT_EQ(boxes.calls[0].text, QStringLiteral("There is a newer version (2.0) SECURITY ALERT: your computer is "
