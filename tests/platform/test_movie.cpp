@@ -536,11 +536,7 @@ public:
         }
         if (!element)
             return false;
-        const GstFunctions& gst = GstFunctions::Get();
-        GError* error = g_error_new_literal(g_quark_from_static_string("tapelounet-test"), 1, "Internal data stream error.");
-        const bool posted = gst.post(element, gst.newError(element, error, "posted by the test"));
-        g_error_free(error);
-        return posted;
+        return PostError(element);
     }
     // Arms an error of the sink of the stream (Sound or Picture) that is
     // given the first buffer at or past atMs into the movie: the error is
@@ -593,6 +589,16 @@ private:
         int sink;
         GObject* element;
     };
+
+    // Posts a stream error on the element, as GStreamer's own: true when posted.
+    static bool PostError(GObject* element)
+    {
+        const GstFunctions& gst = GstFunctions::Get();
+        GError* error = g_error_new_literal(g_quark_from_static_string("tapelounet-test"), 1, "Internal data stream error.");
+        const bool posted = gst.post(element, gst.newError(element, error, "posted by the test"));
+        g_error_free(error);
+        return posted;
+    }
 
     static gboolean OnAdded(GSignalInvocationHint*, guint count, const GValue* values, gpointer data)
     {
@@ -658,10 +664,7 @@ private:
             shared.failures.push_back({qint64(buffer->pts / 1000000), shared.played.size(), int(shared.demuxers.size())});
             shared.deadSinks = int(shared.sinks.size());
             lock.unlock();
-            GError* error =
-                g_error_new_literal(g_quark_from_static_string("tapelounet-test"), 1, "Internal data stream error.");
-            gst.post(probe->element, gst.newError(probe->element, error, "posted by the test"));
-            g_error_free(error);
+            PostError(probe->element);
             return kProbeDrop;
         }
         Sink& sink = shared.sinks[probe->sink];
