@@ -56,11 +56,11 @@ Looped PlayLooped(int loops)
 
     std::mutex lock;
     std::vector<int16_t> out; // everything mixed, from the output's first block
-    SoundEngine::Instance().SetSilentOutputTapForTests({[&](const qint16* samples, int frames) {
-                                                            std::lock_guard held(lock);
-                                                            out.insert(out.end(), samples, samples + frames);
-                                                        },
-                                                        true});
+    const testsupport::ScopedOutputTap tap({[&](const qint16* samples, int frames) {
+                                                std::lock_guard held(lock);
+                                                out.insert(out.end(), samples, samples + frames);
+                                            },
+                                            true});
     testsupport::SoundRecorder recorder;
     const SoundRef music = Sound::Open(kMusic);
     EXPECT_TRUE(music);
@@ -79,8 +79,7 @@ Looped PlayLooped(int loops)
         return start >= 0 && qint64(out.size()) >= start + wanted;
     });
     music->Stop();
-    SoundEngine::Instance().Shutdown();
-    SoundEngine::Instance().SetSilentOutputTapForTests({});
+    SoundEngine::Instance().Shutdown(); // nothing more is mixed into out
     EXPECT_TRUE(mixed) << "the music did not play on";
     if (!mixed)
         return heard;

@@ -5,6 +5,7 @@
 #include "platform/Movie.h"
 #include "platform/Quit.h"
 #include "platform/SoundEngine.h"
+#include "support/SoundRecorder.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -845,7 +846,7 @@ TEST_F(MoviePlayerTest, TheMoviesSoundGoesThroughTheGamesMixerAndNeverToTheServe
     const testsupport::MainThreadWatchdog watchdog;
     SoundEngine& engine = SoundEngine::Instance();
     std::atomic<int> loudest{0};
-    engine.SetSilentOutputTapForTests({[&](const qint16* samples, int frames) {
+    const testsupport::ScopedOutputTap tap({[&](const qint16* samples, int frames) {
         for (int i = 0; i < frames; ++i)
             loudest = std::max(loudest.load(), std::abs(int(samples[i])));
     }});

@@ -717,7 +717,7 @@ TEST_F(SoundTest, AStreamIsMixedAtItsVolumeAndItsWriterWaitsOnlyForTheMixer)
     // Open: mixed through the silent output at the stream's volume.
     std::mutex lock;
     std::vector<qint16> out;
-    Engine().SetSilentOutputTapForTests({[&](const qint16* samples, int frames) {
+    const testsupport::ScopedOutputTap tap({[&](const qint16* samples, int frames) {
         std::lock_guard held(lock);
         out.insert(out.end(), samples, samples + frames);
     }});

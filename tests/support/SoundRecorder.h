@@ -48,6 +48,25 @@ private:
     std::vector<SoundEvent> events_;
 };
 
+// The silent output's tap for one test. The engine's mixing thread holds a
+// copy of the tap while the engine is open, so this shuts the engine down
+// and takes the tap away when it ends: declare it after what the tap uses,
+// and the tap never outlives that, whether the test ends or stops early.
+class ScopedOutputTap {
+public:
+    explicit ScopedOutputTap(SoundEngine::SilentOutputTap tap)
+    {
+        SoundEngine::Instance().SetSilentOutputTapForTests(std::move(tap));
+    }
+    ~ScopedOutputTap()
+    {
+        SoundEngine::Instance().Shutdown();
+        SoundEngine::Instance().SetSilentOutputTapForTests({});
+    }
+    ScopedOutputTap(const ScopedOutputTap&) = delete;
+    ScopedOutputTap& operator=(const ScopedOutputTap&) = delete;
+};
+
 inline QString FileNameOf(const SoundEvent& event)
 {
     return QFileInfo(event.path).fileName();
