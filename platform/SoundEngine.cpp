@@ -36,11 +36,12 @@ constexpr int kMaxVoices = 33;
 // a server that stopped asking for sound, all it did not take (the sounds
 // then end when they would have), up to kLongestCatchUpMs (a machine that
 // slept goes on from the moment it wakes). Otherwise a thread woken late on
-// a busy machine mixes at most one block more than is due and goes on from
-// there: the sounds come late, never shorter than they are by more than two
-// blocks (a sound heard whole in less time than it lasts would end a wait
-// on it too soon), and the clock keeps no drift from a thread woken a
-// little late at each block.
+// a busy machine, or held up between two blocks, mixes at most one block
+// more than is due and goes on from there: the sounds come late, never
+// shorter than they are by more than three blocks (one late, one held up as
+// it was mixed, and where in its blocks it starts and ends; a sound heard
+// whole in less time than it lasts would end a wait on it too soon), and
+// the clock keeps no drift from a thread woken a little late at each block.
 constexpr qint64 kLongestCatchUpMs = 5000;
 constexpr int kLateBlocks = 1;
 
@@ -269,6 +270,23 @@ struct SoundEngine::Mixer {
         wake.notify_all();
     }
 
+    // Under `lock`, on the silent output: whether the next block is due at
+    // now, its first frame's time come. A clock found further behind than it
+    // may catch up at once goes on from there: the sounds come late.
+    bool NextBlockIsDue(qint64 now)
+    {
+        const qint64 owed = NsToFrames(now - clockNs) - (mixedFrames - clockFrame);
+        if (owed <= blockFrames)
+            catchingUp = false;
+        const qint64 mayMix = catchingUp ? NsToFrames(kLongestCatchUpMs * 1000000) : kLateBlocks * blockFrames;
+        if (owed > mayMix) {
+            clockFrame = mixedFrames.load();
+            clockNs = now - FramesToNs(mayMix);
+            catchingUp = false;
+        }
+        return clockNs + FramesToNs(mixedFrames - clockFrame) <= now;
+    }
+
     // The silent output's thread: mixes each block when the clock says it is
     // due, while no server takes the sound, and takes the pace from a
     // server that has stopped asking for sound.
@@ -291,18 +309,10 @@ struct SoundEngine::Mixer {
                 }
                 wakeAt = std::min(wakeAt, serverNs + stallNs);
             } else {
-                const qint64 owed = NsToFrames(now - clockNs) - (mixedFrames - clockFrame);
-                if (owed <= blockFrames)
-                    catchingUp = false;
-                const qint64 mayMix = catchingUp ? NsToFrames(kLongestCatchUpMs * 1000000) : kLateBlocks * blockFrames;
-                if (owed > mayMix && !tap.asFastAsItCan) {
-                    clockFrame = mixedFrames.load();
-                    clockNs = now - FramesToNs(mayMix);
-                    catchingUp = false;
-                }
-                // A block is mixed once its first frame is due.
-                while (!stopping && !serverPaces
-                       && (tap.asFastAsItCan || clockNs + FramesToNs(mixedFrames - clockFrame) <= ClockNs())) {
+                // The clock is looked at before every block, not only on
+                // waking: a thread held up between two blocks is then no
+                // more behind than one woken late.
+                while (!stopping && !serverPaces && (tap.asFastAsItCan || NextBlockIsDue(ClockNs()))) {
                     Mix(block.data(), blockFrames);
                     // The clock's origin moves on a whole second at a time,
                     // exactly, so that its figures never grow large.

@@ -86,14 +86,16 @@ protected:
     // Started and Ended events) played: its end was told no sooner after its
     // start than the sound lasts in the mixer's output, give or take the
     // buffers they fall in. An output that ran ahead of the clock would tell
-    // it sooner; a busy machine can only tell it later.
+    // it sooner; a busy machine can only tell it later, but for a block it
+    // may be behind when it tells the start and one it may be held up
+    // while it mixes it.
     static ::testing::AssertionResult KeptRealTime(const std::vector<SoundEvent>& heard)
     {
         if (heard.size() != 2)
             return ::testing::AssertionFailure() << heard.size() << " events instead of a start and an end";
         const double mixedMs = heard[1].mixerMs - heard[0].mixerMs;
         const double toldAfterMs = double(heard[1].clockNs - heard[0].clockNs) / 1e6;
-        if (toldAfterMs >= mixedMs - 2 * kBufferMs)
+        if (toldAfterMs >= mixedMs - 3 * kBufferMs)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << mixedMs << " ms of sound told over " << toldAfterMs << " ms";
     }
@@ -690,6 +692,66 @@ TEST_F(SoundTest, WithoutASoundServerTheSilentOutputKeepsTheRealTime)
     ASSERT_TRUE(SleepUntil([&] { return !sound->IsPlaying(); }));
     ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }));
     EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
+}
+
+// The silent output's thread held up in the middle of a block (a busy
+// machine may hold it anywhere) tells what starts there late; the clock then
+// goes on from where it is, one block behind at most, so that such a sound
+// ends late too, never sooner than it lasts. Two sounds played together
+// start in one block: the thread is held as it tells the first start.
+TEST_F(SoundTest, TheSilentOutputHeldUpAsItMixesASoundsStartMakesTheSoundLateNotShort)
+{
+    auto first = OpenFixture("beep.wav");
+    auto second = OpenFixture("beep.mp3");
+    for (const SoundRef& sound : {first, second}) { // decoded: both start at their Play
+        sound->Play();
+        sound->Stop();
+    }
+    std::mutex lock;
+    std::vector<SoundEvent> events;
+    std::atomic<bool> holdUp{false};
+    Engine().SetObserver([&](const SoundEvent& event) {
+        if (event.kind == Kind::Played)
+            return;
+        {
+            std::lock_guard held(lock);
+            events.push_back(event);
+        }
+        if (event.kind == Kind::Started && holdUp.exchange(false))
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    });
+    const struct ObserverGoes {
+        ~ObserverGoes() { SoundEngine::Instance().SetObserver({}); }
+    } observerGoes;
+
+    // Two plays in a row fall in one block but for a block boundary between
+    // them: then they are played again.
+    bool together = false;
+    for (int attempt = 0; attempt < 20 && !together; ++attempt) {
+        {
+            std::lock_guard held(lock);
+            events.clear();
+        }
+        holdUp = true;
+        first->Play();
+        second->Play();
+        ASSERT_TRUE(SleepUntil([&] { return !first->IsPlaying() && !second->IsPlaying(); }));
+        std::lock_guard held(lock);
+        ASSERT_EQ(events.size(), 4u);
+        ASSERT_EQ(events[0].kind, Kind::Started);
+        together = events[1].kind == Kind::Started && events[1].mixerMs == events[0].mixerMs;
+        if (together) {
+            // The second start, told after the hold, and its end.
+            std::vector<SoundEvent> heard;
+            for (const SoundEvent& event : events) {
+                if (event.path == events[1].path)
+                    heard.push_back(event);
+            }
+            EXPECT_GE(double(events[1].clockNs - events[0].clockNs) / 1e6, 150);
+            EXPECT_TRUE(KeptRealTime(heard));
+        }
+    }
+    EXPECT_TRUE(together) << "the two plays never started in one block";
 }
 
 TEST_F(SoundTest, DecodedLengthIsTheFilesLengthOrNothing)
