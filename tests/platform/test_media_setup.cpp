@@ -191,6 +191,7 @@ TEST_F(MediaWarmUpTest, AQuitWhileGStreamerStartsHidesTheWindowsAndWaitsForThatS
 {
     StepsSeen seen;
     std::atomic<bool> entered{false};
+    std::atomic<bool> letGo{false};
     SetMediaWarmUpObserverForTests([&](MediaWarmUpStep step) {
         seen.Add(step);
         if (step != Step::StartGStreamer)
@@ -201,16 +202,19 @@ TEST_F(MediaWarmUpTest, AQuitWhileGStreamerStartsHidesTheWindowsAndWaitsForThatS
         const Clock::time_point start = Clock::now();
         while (!MediaWarmUpStopRequested() && SecondsSince(start) < 30.0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        letGo = true;
     });
     QWidget window;
     window.show();
     bool told = false;
     WhenMediaReady(&window, [&] { told = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return entered.load(); }, 30000));
+    // (Said with a failure: whether the warm-up was still held as the quit came.)
+    const bool heldAtTheQuit = !letGo && !MediaWarmUpStopRequested();
 
     EndMediaWarmUp();
     EXPECT_EQ(seen.Steps(), (std::vector<Step>{Step::StartGStreamer, Step::Ended}));
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.isVisible()) << "the warm-up was " << (heldAtTheQuit ? "" : "not ") << "held at the quit";
     QCoreApplication::processEvents();
     EXPECT_FALSE(told);
     EXPECT_FALSE(IsMediaReady());
