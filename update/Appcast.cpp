@@ -45,8 +45,7 @@ bool ShowsNothing(char32_t c)
 }
 
 // Whether a reader sees something of the text that can tell a version: a
-// letter, a digit, a punctuation mark or a symbol ("+", "~"). A mark alone
-// (an accent on nothing) tells nothing either.
+// letter, a digit, a punctuation mark or a symbol ("+", "~").
 bool ShowsSomething(QStringView text)
 {
     for (const char32_t c : text.toUcs4()) {
@@ -110,12 +109,39 @@ QString FeedText(QStringView text)
     return QString::fromUcs4(kept.constData() + begin, end - begin);
 }
 
+// Whether the text holds a combining mark (an accent, an enclosing circle,
+// a vowel sign). A version is digits, letters and punctuation: a mark in it
+// stands on one of them, or on nothing, and is damage either way. An accent
+// before "1.2" read as version 0.2 (the program was said to be up to date),
+// one after it showed in the question.
+bool HoldsMark(QStringView text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 // A version as the program keeps it: the feed's text, and nothing when a
-// reader would see nothing of it. A version of blanks alone must not come
-// out as "( )" in a question, or be compared as a number.
-QString VersionText(QStringView text)
+// reader would see nothing of it or it holds a mark (*marked then says so).
+// A version of blanks alone must not come out as "( )" in a question, or
+// be compared as a number. The characters that show nothing at either end
+// are gone before the marks are looked for: a variation selector or a
+// combining grapheme joiner there is a blank, as a space is.
+QString VersionText(QStringView text, bool* marked)
 {
     QString version = FeedText(text);
+    if (HoldsMark(version)) {
+        *marked = true;
+        return {};
+    }
     return ShowsSomething(version) ? version : QString();
 }
 
@@ -212,19 +238,25 @@ private:
     int depth_ = 0;
 };
 
+// What an item's version fields held, besides the versions kept.
+struct VersionFields {
+    bool given = false;  // a text in either field, even one that nothing visible was left of
+    bool marked = false; // a combining mark in either field
+};
+
 // An item's fields; the reader stands on the item's start element and ends
-// on its end element. versionGiven tells whether the item gave a version
-// text, in either field, even one that nothing visible was left of.
-AppcastItem ReadItem(FeedReader& feed, bool* versionGiven)
+// on its end element.
+AppcastItem ReadItem(FeedReader& feed, VersionFields* versionFields)
 {
     QXmlStreamReader& reader = feed.Reader();
     AppcastItem item;
     QString edSignature;
-    *versionGiven = false;
-    // A version field's text; one that shows nothing is no version.
-    const auto version = [versionGiven](QStringView raw) {
-        *versionGiven = *versionGiven || Given(raw);
-        return VersionText(raw);
+    *versionFields = {};
+    // A version field's text; one that shows nothing or holds a mark is no
+    // version.
+    const auto version = [versionFields](QStringView raw) {
+        versionFields->given = versionFields->given || Given(raw);
+        return VersionText(raw, &versionFields->marked);
     };
     while (feed.NextChildElement()) {
         const QStringView name = reader.name();
@@ -294,11 +326,15 @@ std::optional<Appcast> ReadAppcast(const QByteArray& xml, QString* error)
         channelFound = true;
         while (feed.NextChildElement()) {
             if (reader.name() == u"item") {
-                bool versionGiven = false;
-                appcast.Items.append(ReadItem(feed, &versionGiven));
-                // An item that names a version and yet has none to compare
-                // is a damaged feed, not one that offers nothing.
-                if (versionGiven && appcast.Items.last().ComparedVersion().isEmpty())
+                VersionFields versionFields;
+                appcast.Items.append(ReadItem(feed, &versionFields));
+                // A version with a mark is a damaged feed, whatever the
+                // item's other version field says; so is an item that names
+                // a version and yet has none to compare (not one that offers
+                // nothing).
+                if (versionFields.marked)
+                    reader.raiseError(QStringLiteral("An item's version holds a combining mark"));
+                else if (versionFields.given && appcast.Items.last().ComparedVersion().isEmpty())
                     reader.raiseError(QStringLiteral("An item's version shows nothing: blanks or invisible characters only"));
             }
             else if (reader.name() == u"title")

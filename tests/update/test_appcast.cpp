@@ -114,13 +114,16 @@ TEST(Appcast, InvisibleCharactersAreNoPartOfAFeedsTexts)
 // symbol), the combining grapheme joiner and the variation selectors
 // (marks). A version must keep a letter, a digit or a punctuation mark once
 // they are set aside; they are trimmed from the ends of every text, and
-// stay where they stand between visible characters.
-TEST(Appcast, AVersionMustShowSomething)
+// stay where they stand between visible characters. A combining mark left
+// in a version (an accent, before, after or between its digits) damages it
+// too: an accent before "1.2" read as version 0.2, one after it showed in
+// the question.
+TEST(Appcast, AVersionMustShowSomethingAndHoldNoMark)
 {
     const struct {
         const char* name;
         QByteArray version;
-    } nothingToSee[] = {
+    } noVersion[] = {
         {"Hangul filler", "&#x3164;"},
         {"Hangul fillers, choseong, jungseong and halfwidth", "&#x115F;&#x1160;&#xFFA0;"},
         {"braille blank", "&#x2800;&#x2800;&#x2800;"},
@@ -133,10 +136,16 @@ TEST(Appcast, AVersionMustShowSomething)
         {"variation selectors", "&#xFE00;&#xE0100;&#xE01EF;"},
         {"Mongolian variation selectors and Khmer inherent vowels", "&#x180B;&#x180F;&#x17B4;&#x17B5;"},
         {"a combining accent with nothing under it", "&#x301;"},
+        {"a combining accent before the digits", "&#x301;1.2"},
+        {"a combining accent after the digits", "1.2&#x301;"},
+        {"a combining accent between the digits", "1.&#x301;2"},
+        {"an enclosing mark", "1.2&#x20DD;"},
+        {"a spacing mark", "1&#x93E;.2"},
+        {"a variation selector between the digits", "1&#xFE0F;.2"},
         {"mixed", "&#x3164;&#x2800;&#xA0;&#x2003;&#x34F;&#xFE0F;&#x200B;&#x3164;"},
         {"mixed with XML's own blanks", " &#x3164;\n\t&#xA0; "},
     };
-    for (const auto& c : nothingToSee) {
+    for (const auto& c : noVersion) {
         for (const QByteArray& item :
              {"<item><sparkle:version>" + c.version + "</sparkle:version></item>",
               "<item><sparkle:shortVersionString>" + c.version + "</sparkle:shortVersionString></item>",
@@ -147,6 +156,9 @@ TEST(Appcast, AVersionMustShowSomething)
             EXPECT_FALSE(error.isEmpty()) << c.name;
         }
     }
+    // A mark in the version shown is damage even beside a good compared one.
+    EXPECT_FALSE(ReadAppcast(Feed("<item><enclosure url=\"https://x.example/t.tar.gz\" sparkle:version=\"1.2.0\""
+                                  " sparkle:shortVersionString=\"1.2&#x301;\"/></item>")));
 
     const std::optional<Appcast> feed = ReadAppcast(Feed(
         "<item><title>&#xA0;&#x3164;Tapelounet &#x2764;&#xFE0F; 1.2&#x2800;&#x2003;</title>"

@@ -130,11 +130,13 @@ TEST_F(UpdateCheck, AFailedCheckSaysWhereItLookedAndOffersToTryAgain)
     server.Route("/oversized.xml", {200, FeedWith(QByteArray(UpdateClient::kMaxFeedBytes, ' '))});
     server.Redirect("/loop.xml", "/loop.xml");
     // A version with nothing to see is no version: zero-width characters,
-    // fillers, blanks, spaces, joiners and variation selectors.
+    // fillers, blanks, spaces, joiners and variation selectors. Nor is one
+    // that holds a combining mark: an accent before "1.2" read as 0.2 (up to
+    // date), one after "2.0" showed in the question.
     const struct {
         const char* path;
         const char* version;
-    } nothingToSee[] = {
+    } notAVersion[] = {
         {"/invisible.xml", "&#x200B;&#x200C;&#x200D;&#x2060;"},
         {"/hangul-filler.xml", "&#x3164;&#x3164;&#x3164;&#x3164;&#x3164;&#x3164;"},
         {"/braille-blank.xml", "&#x2800;&#x2800;"},
@@ -143,15 +145,19 @@ TEST_F(UpdateCheck, AFailedCheckSaysWhereItLookedAndOffersToTryAgain)
         {"/grapheme-joiner.xml", "&#x34F;"},
         {"/variation-selector.xml", "&#xFE0F;"},
         {"/mixed.xml", "&#x3164;&#x2800;&#xA0;&#x2003;&#x34F;&#xFE0F;"},
+        {"/accent-before.xml", "&#x301;1.2"},
+        {"/accent-after.xml", "1.2&#x301;"},
+        {"/accent-after-newer.xml", "2.0&#x301;"},
+        {"/accent-alone.xml", "&#x301;"},
     };
-    for (const auto& c : nothingToSee)
+    for (const auto& c : notAVersion)
         server.Route(QString::fromUtf8(c.path), {200, FeedWith(ItemOf(c.version, c.version))});
     LocalServer::Reply stall;
     stall.stall = true;
     server.Route("/stall.xml", stall);
 
     QList<const char*> paths = {"/malformed.xml", "/missing.xml", "/loop.xml", "/oversized.xml", "/stall.xml"};
-    for (const auto& c : nothingToSee)
+    for (const auto& c : notAVersion)
         paths.append(c.path);
     // Each feed on its own: one that fails to fail leaves the others checked.
     const auto checkFails = [this](const char* path) {
@@ -164,8 +170,13 @@ TEST_F(UpdateCheck, AFailedCheckSaysWhereItLookedAndOffersToTryAgain)
         SetDefaultTransferLimitsForTests(QByteArray(path) == "/stall.xml" ? updatetest::QuickOnAStall()
                                                                           : updatetest::PatientLimits());
         StartWithFeed(QString::fromUtf8(path));
+        const qsizetype requestsBefore = server.requests.size();
         boxes.answers = {MsgBoxAnswerNo};
         CheckFromMenuAndWait();
+        // Nothing but the feed was fetched, and no page opened.
+        for (const QString& request : server.requests.mid(requestsBefore))
+            EXPECT_EQ(request, QString::fromUtf8(path));
+        EXPECT_TRUE(urls.isEmpty()) << path;
         ASSERT_EQ(boxes.calls.size(), 1) << path;
         EXPECT_EQ(boxes.calls[0].text, QStringLiteral("Research at:\n") + server.Url(QString::fromUtf8(path))
                                            + QStringLiteral("\nis unsuccessful. Do you want to continue ?"))
