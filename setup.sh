@@ -42,10 +42,16 @@ if [[ "$mode" == test ]]; then
   )
 fi
 
+# What dpkg has installed of them, asked once for all (a package it does not
+# know it leaves out, with a complaint that is no failure here; one that it
+# knows is installed only when its status says so).
+declare -A installed=()
+while IFS=$'\t' read -r name status; do
+  [[ "$status" != "install ok installed" ]] || installed[$name]=1
+done < <(dpkg-query -W -f='${Package}\t${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  [[ -n "${installed[$p]:-}" ]] || missing+=("$p")
 done
 if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
