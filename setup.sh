@@ -16,30 +16,46 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${TAPELOUNET_BUILD_DIR:-$here/build}
 sanitize_build=${TAPELOUNET_SANITIZE_BUILD_DIR:-$here/build-sanitize}
 
-# What the game needs to build and run, each for its reason.
-packages=(
-  g++ cmake make pkg-config   # the build
-  libglib2.0-dev              # GObject, through which the movie player reaches GStreamer's elements
-  qt6-base-dev                # Qt: the windows and widgets, the network, printing
-  qt6-multimedia-dev          # Qt Multimedia: the movie, played through GStreamer
-  libqt6multimediawidgets6    # Qt Multimedia Widgets, which the game's library links
-  qt6-translations-l10n       # Qt's own words (standard buttons, dialogs) in French and German
-  libcurl4-openssl-dev        # the update check's transfers
-  libsdl2-mixer-dev           # decodes every sound (its MP3 and WAV decoders); the game mixes them itself
-  libpulse-dev                # the sound server's client (the game's own, on a thread that nothing waits on)
-  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev  # the movie's sound sink, which plays it through the game's mixer
-  gstreamer1.0-plugins-base   # the movie's pipeline, its Opus sound, picture and sound conversions
-  gstreamer1.0-plugins-good   # the movie's MP4 container and VP9 picture, the PulseAudio output
-  fonts-liberation2           # print letters ("Arial" is Liberation Sans)
-  fonts-dancingscript         # script letters ("Brush Script MT" is Dancing Script)
+# What the game needs to build and run, and what the tests and the benchmark
+# need besides: on each line, packages, then after ": " what they are for.
+# Those words are what a user is shown beside each package that is missing.
+game_packages=(
+  "g++ cmake make pkg-config: the build"
+  "libglib2.0-dev: GObject, through which the movie player reaches GStreamer's elements"
+  "qt6-base-dev: Qt: the windows and widgets, the network, printing"
+  "qt6-multimedia-dev: Qt Multimedia: the movie, played through GStreamer"
+  "libqt6multimediawidgets6: Qt Multimedia Widgets, which the game's library links"
+  "qt6-translations-l10n: Qt's own words (standard buttons, dialogs) in French and German"
+  "libcurl4-openssl-dev: the update check's transfers"
+  "libsdl2-mixer-dev: decodes every sound (its MP3 and WAV decoders); the game mixes them itself"
+  "libpulse-dev: the sound server's client (the game's own, on a thread that nothing waits on)"
+  "libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev: the movie's sound sink, which plays it through the game's mixer"
+  "gstreamer1.0-plugins-base: the movie's pipeline, its Opus sound, picture and sound conversions"
+  "gstreamer1.0-plugins-good: the movie's MP4 container and VP9 picture, the PulseAudio output"
+  "fonts-liberation2: print letters (\"Arial\" is Liberation Sans)"
+  "fonts-dancingscript: script letters (\"Brush Script MT\" is Dancing Script)"
 )
-# What the tests and the benchmark need besides.
+test_packages=(
+  "libgtest-dev: the tests' framework"
+  "libx11-dev: the benchmark (it finds the game's window on the X server and reads its pixels)"
+  "pulseaudio pulseaudio-utils: a private sound server for the sound tests (stopped, killed, restarted) and the benchmark"
+)
+# The packages to look for, in the list's order, and what each is for.
+packages=()
+declare -A purpose=()
+add_packages() {
+  local entry name names
+  for entry; do
+    read -r -a names <<< "${entry%%: *}"
+    for name in "${names[@]}"; do
+      packages+=("$name")
+      purpose[$name]=${entry#*: }
+    done
+  done
+}
+add_packages "${game_packages[@]}"
 if [[ "$mode" == test ]]; then
-  packages+=(
-    libgtest-dev              # the tests' framework
-    libx11-dev                # the benchmark (it finds the game's window on the X server and reads its pixels)
-    pulseaudio pulseaudio-utils  # a private sound server for the sound tests (stopped, killed, restarted) and the benchmark
-  )
+  add_packages "${test_packages[@]}"
 fi
 
 # What dpkg has installed of them, asked once for all (a package it does not
@@ -74,7 +90,13 @@ if ((${#missing[@]})); then
     printf '  bash %q %s\n' "${BASH_SOURCE[0]}" "$mode"
   }
   echo "Tapelounet needs these Debian packages, which are not installed yet:"
-  echo "  ${missing[*]}"
+  width=0
+  for p in "${missing[@]}"; do
+    if ((${#p} > width)); then width=${#p}; fi
+  done
+  for p in "${missing[@]}"; do
+    printf '  %-*s  %s\n' "$width" "$p" "${purpose[$p]}"
+  done
   if [[ $(id -u) -eq 0 ]]; then
     echo "Installing them."
     bash -c "$install_missing" install "${missing[@]}"

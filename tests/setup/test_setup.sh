@@ -162,6 +162,15 @@ expect_not_logged() {
   ! log_has "$1" || fail "the log has '$1'"
 }
 
+# The output shows a missing package on a line of its own, with what it is for.
+expect_purpose_shown() { # package, purpose
+  local line
+  while IFS= read -r line; do
+    [[ $line =~ ^\ +([^ ]+)\ +(.+)$ && ${BASH_REMATCH[1]} == "$1" && ${BASH_REMATCH[2]} == "$2" ]] && return 0
+  done <<< "$out"
+  fail "$1 is not shown with what it is for ('$2'): $out"
+}
+
 # A user whom sudo does not let install is shown on the error output how
 # to install as root, with the missing packages, and nothing is built.
 expect_the_root_way() { # the packages as the install line names them
@@ -188,6 +197,8 @@ expect_the_root_way() { # the packages as the install line names them
 case_name="sudo refuses the user"
 run_setup play 1000 refuse "qt6-base-dev fonts-liberation2"
 expect_status 1
+expect_purpose_shown qt6-base-dev "Qt: the windows and widgets, the network, printing"
+expect_purpose_shown fonts-liberation2 'print letters ("Arial" is Liberation Sans)'
 # sudo -v is all that was asked of sudo, and it refused before any
 # password; nothing was done after it.
 logged sudo
@@ -247,11 +258,16 @@ for p in $test_packages; do expect_not_logged "dpkg-query $p"; done
 expect_logged "apt-get install -y -q qt6-base-dev \(.*"
 
 case_name="test's packages"
-run_setup test 0 refuse "qt6-base-dev libgtest-dev"
+run_setup test 0 refuse "cmake qt6-base-dev libgtest-dev pulseaudio-utils"
 expect_status 0
 expect_logged "dpkg-query g\+\+"
 for p in $test_packages; do expect_logged "dpkg-query $p"; done
-expect_logged "apt-get install -y -q qt6-base-dev libgtest-dev \(.*"
+expect_logged "apt-get install -y -q cmake qt6-base-dev libgtest-dev pulseaudio-utils \(.*"
+# Each package of a line of the list is shown with that line's purpose.
+expect_purpose_shown cmake "the build"
+expect_purpose_shown libgtest-dev "the tests' framework"
+expect_purpose_shown pulseaudio-utils \
+  "a private sound server for the sound tests (stopped, killed, restarted) and the benchmark"
 expect_logged "ctest --test-dir $build .*"
 expect_logged "ctest --test-dir $build-sanitize .*"
 expect_not_logged "game started"
