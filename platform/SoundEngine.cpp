@@ -1,5 +1,6 @@
 #include "platform/SoundEngine.h"
 
+#include "platform/AlsaOutput.h"
 #include "platform/Quit.h"
 #include "platform/Sound.h"
 #include "platform/SoundServer.h"
@@ -72,18 +73,21 @@ qint64 NsToFrames(qint64 ns)
     return ns * SoundEngine::kFrequency / 1000000000;
 }
 
-// Whether a sound server is looked for: not where SDL_AUDIODRIVER names
-// only outputs that are no sound server's ("dummy", "disk": the tests, or a
-// user who wants the game silent). Empty, it is; "alsa" may lead to one.
-bool AskedForAServer()
+// Whether SDL_AUDIODRIVER lets the engine use an output: the sound server
+// ("pulseaudio", "pulse", "pipewire") or ALSA's device ("alsa"). Empty, it
+// lets both; naming only outputs that are neither ("dummy", "disk": the
+// tests, or a user who wants the game silent), none.
+bool AskedFor(std::initializer_list<const char*> outputs)
 {
     const QByteArray asked = qgetenv("SDL_AUDIODRIVER").trimmed().toLower();
     if (asked.isEmpty())
         return true;
     for (const QByteArray& name : asked.split(',')) {
         const QByteArray driver = name.trimmed();
-        if (driver == "pulseaudio" || driver == "pulse" || driver == "alsa" || driver == "pipewire")
-            return true;
+        for (const char* output : outputs) {
+            if (driver == output)
+                return true;
+        }
     }
     return false;
 }
@@ -149,21 +153,23 @@ struct SoundEngine::Mixer {
     std::atomic<qint64> mixedFrames{0};
     std::vector<qint32> sum;
 
-    // What sets the pace, under `lock`. While the clock does, frame
+    // What sets the pace, under `lock`: the clock (the silent output), the
+    // sound server or the ALSA device. While the clock does, frame
     // clockFrame is due at clockNs (and each frame after it 1/kFrequency s
-    // later); while the server does, it last asked for sound at serverNs.
-    bool serverPaces = false;
+    // later); while an output does, it last asked for sound at outputNs,
+    // and keeps outputQueueFrames ahead of what is heard.
+    Pacer pacer = Pacer::Clock;
     qint64 clockFrame = 0;
     qint64 clockNs = 0;
-    bool catchingUp = false; // the clock mixes what a stalled server did not take
-    qint64 serverNs = 0;
-    int serverQueueFrames = 0;
+    bool catchingUp = false; // the clock mixes what a lost output did not take
+    qint64 outputNs = 0;
+    int outputQueueFrames = 0;
     // Opens and shutdowns: a server thread of an earlier opening finds its
     // hooks dead (it may outlive its opening, see SoundServer::Stop).
     qint64 epoch = 0;
     int losses = 0;   // servers lost since the engine opened
     QString lostWhy;  // why, the last time
-    std::atomic<bool> serverTakes{false}; // serverPaces, for reading without the lock
+    std::atomic<Pacer> taker{Pacer::Clock}; // pacer, for reading without the lock
 
     // The silent output's thread.
     std::thread clock;
@@ -172,6 +178,10 @@ struct SoundEngine::Mixer {
     int blockFrames = kBufferFrames;
     SilentOutputTap tap;
     std::unique_ptr<SoundServer> server;
+    // ALSA's default device, while no sound server answers (the main
+    // thread's alone), and when it may be opened again after a failure.
+    std::unique_ptr<AlsaOutput> alsa;
+    qint64 alsaRetryMs = 0;
 
     // The decoded files (the main thread's alone).
     bool open = false;
@@ -250,17 +260,30 @@ struct SoundEngine::Mixer {
         mixedFrames.store(blockStart + frames);
     }
 
-    // Under `lock`: the clock takes the pace from the server from the moment
+    // Under `lock`: an output takes the pace (the sound server is preferred
+    // to the ALSA device, which then gives way).
+    void OutputTakesOver(Pacer output, int queueFrames)
+    {
+        pacer = output;
+        taker = output;
+        outputNs = ClockNs();
+        outputQueueFrames = queueFrames;
+        for (const auto& stream : streams)
+            stream->outputDelayFrames = queueFrames;
+        wake.notify_all();
+    }
+
+    // Under `lock`: the clock takes the pace from the output from the moment
     // it last asked for sound and its queue ran dry, so that the sounds it
     // did not take are caught up and every sound keeps its time.
     void ClockTakesOver(const QString& why)
     {
-        if (!serverPaces)
+        if (pacer == Pacer::Clock)
             return;
-        serverPaces = false;
-        serverTakes = false;
+        pacer = Pacer::Clock;
+        taker = Pacer::Clock;
         clockFrame = mixedFrames.load();
-        clockNs = std::max(serverNs + FramesToNs(serverQueueFrames), ClockNs() - kLongestCatchUpMs * 1000000);
+        clockNs = std::max(outputNs + FramesToNs(outputQueueFrames), ClockNs() - kLongestCatchUpMs * 1000000);
         clockNs = std::min(clockNs, ClockNs());
         catchingUp = true;
         for (const auto& stream : streams)
@@ -288,31 +311,31 @@ struct SoundEngine::Mixer {
     }
 
     // The silent output's thread: mixes each block when the clock says it is
-    // due, while no server takes the sound, and takes the pace from a
-    // server that has stopped asking for sound.
+    // due, while no output takes the sound, and takes the pace from an ALSA
+    // device that has stopped taking sound. (The sound server's client
+    // judges its server by what the server says of its stream: a server
+    // may rightly ask for nothing for seconds.)
     void RunClock()
     {
         std::vector<qint16> block(static_cast<size_t>(blockFrames));
         std::unique_lock held(lock);
         while (!stopping) {
             const qint64 now = ClockNs();
-            qint64 wakeAt = now + 50 * 1000000;
-            if (serverPaces) {
-                // The server asks for more each time its queue has run down
-                // a little: silence past the whole queue is a stall.
-                const qint64 stallNs = qint64(kServerStallMs) * 1000000 + FramesToNs(serverQueueFrames);
-                if (now - serverNs >= stallNs) {
-                    ClockTakesOver(QStringLiteral("the sound server stopped asking for sound"));
-                    if (server)
-                        server->AskAgain();
+            qint64 wakeAt = now + 1000 * 1000000;
+            if (pacer == Pacer::Alsa) {
+                // A device takes a block each time its buffer has run down
+                // by one: silence past the whole buffer is a stall.
+                const qint64 stallNs = qint64(kServerStallMs) * 1000000 + FramesToNs(outputQueueFrames);
+                if (now - outputNs >= stallNs) {
+                    ClockTakesOver(QStringLiteral("the sound device stopped taking sound"));
                     continue;
                 }
-                wakeAt = std::min(wakeAt, serverNs + stallNs);
-            } else {
+                wakeAt = outputNs + stallNs;
+            } else if (pacer == Pacer::Clock) {
                 // The clock is looked at before every block, not only on
                 // waking: a thread held up between two blocks is then no
                 // more behind than one woken late.
-                while (!stopping && !serverPaces && (tap.asFastAsItCan || NextBlockIsDue(ClockNs()))) {
+                while (!stopping && pacer == Pacer::Clock && (tap.asFastAsItCan || NextBlockIsDue(ClockNs()))) {
                     Mix(block.data(), blockFrames);
                     // The clock's origin moves on a whole second at a time,
                     // exactly, so that its figures never grow large.
@@ -329,7 +352,7 @@ struct SoundEngine::Mixer {
                         held.lock();
                     }
                 }
-                if (stopping || serverPaces)
+                if (stopping || pacer != Pacer::Clock)
                     continue;
                 wakeAt = clockNs + FramesToNs(mixedFrames - clockFrame);
             }
@@ -422,7 +445,71 @@ SoundEngine::~SoundEngine() = default;
 
 bool SoundEngine::AsksServer() const
 {
-    return AskedForAServer() && SoundServer::Available();
+    return AskedFor({"pulseaudio", "pulse", "pipewire"}) && SoundServer::Available();
+}
+
+bool SoundEngine::AsksAlsa() const
+{
+    return AskedFor({"alsa"}) && AlsaOutput::Available();
+}
+
+SoundOutputHooks SoundEngine::OutputHooks(Pacer output)
+{
+    Mixer& m = *mixer_;
+    const qint64 epoch = m.epoch;
+    const qint64 openedNs = ClockNs();
+    SoundOutputHooks hooks;
+    hooks.taking = [&m, epoch, openedNs, output](int queueFrames) {
+        std::lock_guard held(m.lock);
+        if (m.epoch != epoch || m.stopping || (output == Pacer::Alsa && m.pacer == Pacer::Server))
+            return;
+        qCDebug(lcSound, "The %s takes the sound %.1f ms after it was asked, %d frames ahead",
+                output == Pacer::Server ? "sound server" : "ALSA device", (ClockNs() - openedNs) / 1e6,
+                queueFrames);
+        m.OutputTakesOver(output, queueFrames);
+    };
+    hooks.mix = [&m, epoch, output](qint16* out, int frames) {
+        std::lock_guard held(m.lock);
+        if (m.epoch != epoch || m.stopping || m.pacer != output)
+            return false;
+        m.Mix(out, frames);
+        m.outputNs = ClockNs();
+        return true;
+    };
+    hooks.lost = [&m, epoch, output](const QString& why) {
+        std::lock_guard held(m.lock);
+        if (m.epoch == epoch && m.pacer == output)
+            m.ClockTakesOver(why);
+    };
+    hooks.answered = [&m] {
+        std::lock_guard held(m.lock);
+        m.wake.notify_all();
+    };
+    return hooks;
+}
+
+void SoundEngine::ChooseOutput()
+{
+    // ALSA's device where no sound server answers: none there (refused, or
+    // no socket), and none that took the sound a moment ago and restarts
+    // (the device would then be held from it as it comes back). A server
+    // that answers later takes the sound from the device.
+    Mixer& m = *mixer_;
+    if (!m.open || !AsksAlsa() || IsQuitting())
+        return;
+    if (m.alsa && m.alsa->HasEnded()) {
+        // Failed, or gave way to the server: asked again a while later if
+        // it never took the sound.
+        if (!m.alsa->LastFailure().isEmpty())
+            m.alsaRetryMs = NowMs() + reopenIntervalMs_;
+        m.alsa.reset();
+    }
+    const bool serverWanted =
+        m.server && (m.server->IsAsking() || m.server->HasStream() || m.server->RecentlyLost());
+    if (m.alsa || serverWanted || NowMs() < m.alsaRetryMs)
+        return;
+    m.alsa = std::make_unique<AlsaOutput>(OutputHooks(Pacer::Alsa),
+                                          AlsaOutput::Request{m.blockFrames, request_.serverLatencyMs});
 }
 
 bool SoundEngine::OpenDecoder()
@@ -466,8 +553,8 @@ bool SoundEngine::Open(int waitMs)
     {
         std::lock_guard held(m.lock);
         m.mixedFrames = 0;
-        m.serverPaces = false;
-        m.serverTakes = false;
+        m.pacer = Pacer::Clock;
+        m.taker = Pacer::Clock;
         m.clockFrame = 0;
         m.clockNs = ClockNs();
         m.stopping = false;
@@ -484,62 +571,39 @@ bool SoundEngine::Open(int waitMs)
     }
     m.open = true;
     m.clock = std::thread([&m] { m.RunClock(); });
+    m.alsaRetryMs = 0;
     if (asksServer) {
-        const qint64 epoch = m.epoch;
-        SoundServer::Hooks hooks;
-        const qint64 askedNs = ClockNs();
-        hooks.taking = [&m, epoch, askedNs](int queueFrames) {
-            std::lock_guard held(m.lock);
-            if (m.epoch != epoch || m.stopping)
-                return;
-            qCDebug(lcSound, "The sound server takes the sound %.1f ms after the engine opened, %d frames ahead",
-                    (ClockNs() - askedNs) / 1e6, queueFrames);
-            m.serverPaces = true;
-            m.serverTakes = true;
-            m.serverNs = ClockNs();
-            m.serverQueueFrames = queueFrames;
-            for (const auto& stream : m.streams)
-                stream->outputDelayFrames = queueFrames;
-            m.wake.notify_all();
-        };
-        hooks.mix = [&m, epoch](qint16* out, int frames) {
-            std::lock_guard held(m.lock);
-            if (m.epoch != epoch || m.stopping || !m.serverPaces)
-                return false;
-            m.Mix(out, frames);
-            m.serverNs = ClockNs();
-            return true;
-        };
-        hooks.lost = [&m, epoch](const QString& why) {
-            std::lock_guard held(m.lock);
-            if (m.epoch == epoch)
-                m.ClockTakesOver(why);
-        };
-        hooks.answered = [&m] {
-            std::lock_guard held(m.lock);
-            m.wake.notify_all();
-        };
         // The first sounds go to the server if it answers at once. (Made
         // under the lock: the clock thread reads it once the server takes
         // the pace, which its hooks may do at once.)
         std::unique_lock held(m.lock);
         m.server = std::make_unique<SoundServer>(
-            hooks, SoundServer::Request{m.blockFrames, request_.serverLatencyMs, reopenIntervalMs_});
-        m.wake.wait_for(held, std::chrono::milliseconds(std::max(0, waitMs)),
-                        [&] { return m.serverPaces || !m.server->IsAsking(); });
+            OutputHooks(Pacer::Server),
+            SoundServer::Request{m.blockFrames, request_.serverLatencyMs, reopenIntervalMs_, kServerStallMs,
+                                 kServerStartMs});
+        m.wake.wait_for(held, std::chrono::milliseconds(std::max(0, waitMs)), [&] {
+            return m.pacer != Pacer::Clock || !(m.server->IsAsking() || m.server->HasStream());
+        });
+    }
+    ChooseOutput();
+    if (waitMs > 0 && m.alsa) {
+        std::unique_lock held(m.lock);
+        m.wake.wait_for(held, std::chrono::milliseconds(waitMs),
+                        [&] { return m.pacer != Pacer::Clock || !m.alsa->IsOpening(); });
     }
 
     if (waitMs > 0)
         TellOutput();
     loggedLosses_ = 0;
 
-    if (asksServer && !watch_ && QCoreApplication::instance()) {
+    const bool asksOutput = asksServer || AsksAlsa();
+    if (asksOutput && !watch_ && QCoreApplication::instance()) {
         watch_ = new QTimer(QCoreApplication::instance());
         QObject::connect(watch_, &QTimer::timeout, watch_, [this] { WatchOutput(); });
     }
     if (watch_) {
         watch_->setInterval(std::min(1000, reopenIntervalMs_));
-        if (asksServer)
+        if (asksOutput)
             watch_->start();
         else
             watch_->stop();
@@ -551,22 +615,39 @@ void SoundEngine::TellOutput()
 {
     // The output found when the engine first opened, once in the program.
     Mixer& m = *mixer_;
-    loggedServer_ = m.serverTakes;
+    // A server that has made the game's stream has the sound, even before
+    // its sink starts the stream.
+    loggedOutput_ = m.taker == Pacer::Clock && m.server && m.server->HasStream() ? QStringLiteral("pulseaudio")
+                                                                                  : Output();
     static bool logged = false;
     if (std::exchange(logged, true))
         return;
-    if (!m.server)
-        qCInfo(lcSound, "Sound output: silent (SDL_AUDIODRIVER=%s asks for no sound server)",
-               qgetenv("SDL_AUDIODRIVER").constData());
-    else if (m.serverTakes)
+    if (loggedOutput_ == QLatin1String("pulseaudio"))
         qCInfo(lcSound, "Sound output: pulseaudio, %d Hz, 1 channel(s)", kFrequency);
+    else if (m.taker == Pacer::Alsa)
+        qCInfo(lcSound, "Sound output: alsa (no sound server answers; ALSA's default device), %d Hz, 1 channel(s)",
+               kFrequency);
+    else if (!m.server && !AsksAlsa())
+        qCInfo(lcSound, "Sound output: silent (SDL_AUDIODRIVER=%s asks for no sound server nor ALSA)",
+               qgetenv("SDL_AUDIODRIVER").constData());
     else
         qCInfo(lcSound,
-               "Sound output: none available (%s); sounds play silently, and a sound server is looked for again "
-               "every %d s",
-               qPrintable(m.server->IsAsking() ? QStringLiteral("the sound server does not answer")
-                                               : m.server->LastFailure()),
-               reopenIntervalMs_ / 1000);
+               "Sound output: none available (%s); sounds play silently, and an output is looked for again every "
+               "%d s",
+               qPrintable(WhyNoOutput()), reopenIntervalMs_ / 1000);
+}
+
+QString SoundEngine::WhyNoOutput() const
+{
+    Mixer& m = *mixer_;
+    QStringList why;
+    if (m.server)
+        why << (m.server->IsAsking() ? QStringLiteral("the sound server does not answer")
+                                     : QStringLiteral("no sound server: %1").arg(m.server->LastFailure()));
+    if (m.alsa)
+        why << (m.alsa->IsOpening() ? QStringLiteral("ALSA's default device does not open yet")
+                                    : QStringLiteral("ALSA's default device: %1").arg(m.alsa->LastFailure()));
+    return why.join(QStringLiteral("; "));
 }
 
 void SoundEngine::WatchOutput()
@@ -574,6 +655,7 @@ void SoundEngine::WatchOutput()
     Mixer& m = *mixer_;
     if (!m.open)
         return;
+    ChooseOutput();
     int losses = 0;
     QString why;
     {
@@ -581,18 +663,20 @@ void SoundEngine::WatchOutput()
         losses = m.losses;
         why = m.lostWhy;
     }
+    // One line when the sound is lost, one when it is back.
     if (losses > loggedLosses_) {
-        if (loggedServer_)
-            qCWarning(lcSound,
-                      "Sound output lost (%s); sounds play silently until it is back, looked for again every %d s",
-                      qPrintable(why), reopenIntervalMs_ / 1000);
+        if (loggedOutput_ != QLatin1String("silent"))
+            qCWarning(lcSound, "Sound output lost (%s); sounds play silently until it is back", qPrintable(why));
         loggedLosses_ = losses;
-        loggedServer_ = false;
+        loggedOutput_ = QStringLiteral("silent");
     }
-    const bool taking = m.serverTakes;
-    if (taking && !loggedServer_)
-        qCInfo(lcSound, "Sound output opened: pulseaudio, %d Hz", kFrequency);
-    loggedServer_ = taking;
+    const QString output = Output();
+    if (output == QLatin1String("silent") && loggedOutput_ == QLatin1String("pulseaudio") && m.server
+        && m.server->HasStream())
+        return; // the server starts its stream (a null sink may take 2 s)
+    if (output != loggedOutput_ && output != QLatin1String("silent"))
+        qCInfo(lcSound, "Sound output opened: %s, %d Hz", qPrintable(output), kFrequency);
+    loggedOutput_ = output;
 }
 
 void SoundEngine::WarmUp(const QString& path)
@@ -608,7 +692,13 @@ void SoundEngine::WarmUpNow(const QString& path)
         // starts on the silent output.
         Open(0);
         const qint64 deadline = NowMs() + kServerAnswerMs;
-        while (IsAskingServer() && !mixer_->serverTakes && NowMs() < deadline && !IsQuitting())
+        const auto waiting = [this] {
+            Mixer& m = *mixer_;
+            ChooseOutput();
+            return m.taker == Pacer::Clock
+                && (IsAskingServer() || (m.server && m.server->HasStream()) || (m.alsa && m.alsa->IsOpening()));
+        };
+        while (waiting() && NowMs() < deadline && !IsQuitting())
             WaitTicks(1);
         if (mixer_->open)
             TellOutput();
@@ -632,15 +722,21 @@ void SoundEngine::Shutdown()
             std::lock_guard held(m.lock);
             m.stopping = true;
             ++m.epoch;
-            m.serverPaces = false;
-            m.serverTakes = false;
+            m.pacer = Pacer::Clock;
+            m.taker = Pacer::Clock;
             m.wake.notify_all();
         }
+        // Both outputs' threads are let go together, after kServerLetGoMs
+        // at most.
+        const qint64 letGo = NowMs() + kServerLetGoMs;
         if (m.server)
             m.server->Stop(kServerLetGoMs);
+        if (m.alsa)
+            m.alsa->Stop(int(std::max<qint64>(0, letGo - NowMs())));
         if (m.clock.joinable())
             m.clock.join();
         m.server.reset();
+        m.alsa.reset();
         {
             std::lock_guard held(m.lock);
             for (auto& playing : m.voices)
@@ -693,7 +789,15 @@ QString SoundEngine::Output() const
 {
     if (!mixer_->open)
         return QString();
-    return mixer_->serverTakes ? QStringLiteral("pulseaudio") : QStringLiteral("silent");
+    switch (mixer_->taker.load()) {
+    case Pacer::Server:
+        return QStringLiteral("pulseaudio");
+    case Pacer::Alsa:
+        return QStringLiteral("alsa");
+    case Pacer::Clock:
+        break;
+    }
+    return QStringLiteral("silent");
 }
 
 bool SoundEngine::IsOpen() const
@@ -703,7 +807,7 @@ bool SoundEngine::IsOpen() const
 
 bool SoundEngine::IsOutputMissing() const
 {
-    return mixer_->open && mixer_->server && !mixer_->serverTakes;
+    return mixer_->open && (mixer_->server || AsksAlsa()) && mixer_->taker == Pacer::Clock;
 }
 
 bool SoundEngine::IsAskingServer() const
@@ -725,6 +829,8 @@ SoundEngine::OutputRequest SoundEngine::CurrentOutputRequest() const
 void SoundEngine::SetReopenIntervalForTests(int ms)
 {
     reopenIntervalMs_ = std::max(1, ms);
+    if (mixer_->server)
+        mixer_->server->SetReopenInterval(reopenIntervalMs_);
     if (watch_)
         watch_->setInterval(std::min(1000, reopenIntervalMs_));
 }
@@ -854,7 +960,7 @@ std::shared_ptr<SoundStream> SoundEngine::OpenStream()
     auto state = std::make_shared<SoundStream::State>();
     std::lock_guard held(mixer_->lock);
     state->mixed = mixer_->open && !mixer_->stopping;
-    state->outputDelayFrames = mixer_->serverPaces ? mixer_->serverQueueFrames : 0;
+    state->outputDelayFrames = mixer_->pacer != Pacer::Clock ? mixer_->outputQueueFrames : 0;
     mixer_->streams.push_back(state);
     return std::shared_ptr<SoundStream>(new SoundStream(state));
 }

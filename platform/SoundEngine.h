@@ -11,6 +11,7 @@
 
 class Sound;
 class SoundStream;
+struct SoundOutputHooks;
 
 // What a sound did, as the mixer saw it.
 struct SoundEvent {
@@ -61,13 +62,16 @@ struct SoundEvent {
 // Whether a sound still plays is read from the mixer itself: IsPlaying needs
 // no event loop.
 //
-// Where the mixed sound goes, and what sets the mixer's pace: the sound
-// server (PulseAudio, or PipeWire's pulse server), through a client of the
-// engine's own on a thread of its own (SoundServer.h), which mixes each
-// block as the server asks for it; while there is no server that takes
-// sound, the silent output, a thread that mixes each block when the clock
-// says it is due and drops it. So every sound keeps its real time whatever
-// the server does, and every wait ends as it would with sound.
+// Where the mixed sound goes, and what sets the mixer's pace, in this
+// order: the sound server (PulseAudio, or PipeWire's pulse server), through
+// a client of the engine's own on a thread of its own (SoundServer.h),
+// which mixes each block as the server asks for it; where no server answers
+// (none there: a desktop installed without one, a bare window manager),
+// ALSA's default device, opened and written on a thread of its own
+// (AlsaOutput.h); while neither takes the sound, the silent output, a thread
+// that mixes each block when the clock says it is due and drops it. So
+// every sound keeps its real time whatever the outputs do, and every wait
+// ends as it would with sound.
 //
 // Why not SDL's own outputs, as the game once did: SDL opens and closes its
 // PulseAudio output on the calling thread, waiting on the server at each
@@ -75,21 +79,36 @@ struct SoundEvent {
 // never answers), its closing joins a mixing thread that waits on the
 // server for as long as it does not answer (a hung server kept the process
 // alive after quitting, for ever), and its hot-plug thread crashed when a
-// request to a hung server timed out. Here nothing but the server's own
-// thread ever waits on the server: the main thread only reads what that
-// thread found, quitting lets that thread go after kServerLetGoMs if it
-// does not end, and a server that stops asking for sound for kServerStallMs
-// counts as lost: the silent output takes the mixer's pace from where the
-// server left it (the sounds caught up to the clock), the connection is
-// dropped and the server asked again at once, and again every
-// kReopenIntervalMs while it does not take sound. A server found later
-// (started after the game, or answering again) takes the pace at once: the
-// mixer goes on, nothing is cut. SDL_mixer only decodes (on SDL's dummy
-// output, which waits on nothing).
+// request to a hung server timed out. Here nothing but an output's own
+// thread ever waits on the server or the device: the main thread only reads
+// what that thread found, and quitting lets those threads go after
+// kServerLetGoMs if they do not end.
 //
-// Where SDL_AUDIODRIVER names an output other than a sound server's
-// ("dummy", "disk"...), as the tests do, no server is asked: the sound plays
-// on the silent output.
+// A server is judged by what it says of the game's stream, never by the
+// gaps between its requests for sound (a null sink renders up to 2 s at a
+// time, and may take that long to start a new stream): it counts as lost
+// when its stream fails (removed, the connection closed: a server that
+// restarts), when it answers nothing for kServerStallMs (hung, stopped),
+// when it does not start the stream by the time it said it would, nor within
+// kServerStartMs, or when the stream's place stops moving on while it asks
+// for no sound (a sink that stopped playing). The silent output then takes
+// the mixer's pace from where the server left it (the sounds caught up to
+// the clock), and the server is asked again at once, then while it keeps
+// failing after a tenth of the time since it was lost (from 0.1 s up to
+// kReopenIntervalMs): a removed stream or a restarted server has the sound
+// back within a second. A server never found is asked every
+// kReopenIntervalMs. ALSA's device is opened only where no server answers
+// and none took the sound in the last SoundServer::kRecentlyLostMs (a
+// server restarting would find its device held); a device that takes no
+// sound for kServerStallMs past its buffer counts as lost. A server found
+// later (started after the game, or answering again) takes the pace at
+// once, from the device too: the mixer goes on, nothing is cut. SDL_mixer
+// only decodes (on SDL's dummy output, which waits on nothing).
+//
+// SDL_AUDIODRIVER, where set, names the outputs the engine may use:
+// "pulseaudio" (or "pulse", "pipewire") the server, "alsa" the device;
+// naming neither ("dummy", "disk"...), as the tests do, the sound plays on
+// the silent output.
 //
 // The main thread changes what plays (Play, Stop, the volume); the mixing
 // thread in use mixes. Both hold the mixer's lock for a few microseconds at
@@ -108,15 +127,20 @@ public:
     static constexpr int kFrequency = 44100;
     static constexpr int kBufferFrames = 441;
     static constexpr int kServerLatencyMs = 35;
-    // How often a sound server is asked again while none takes sound.
+    // How often a sound server, ALSA's device, is asked again while none
+    // takes sound (a server lost a moment ago is asked sooner).
     static constexpr int kReopenIntervalMs = 10000;
     // How long the first output waits for the sound server to answer before
     // the game starts on the silent output (a server that answers does so in
     // a few milliseconds; a slower one takes the sound over when it answers).
     static constexpr int kServerAnswerMs = 250;
-    // A server that asks for no sound this long (its queue long run dry)
-    // counts as lost: hung, or stopped.
+    // A server that answers nothing this long, or whose stream stops
+    // moving on, or a device that takes no sound this long past its
+    // buffer, counts as lost: hung, or stopped.
     static constexpr int kServerStallMs = 400;
+    // The longest a server may take to start the game's stream (a null
+    // sink may take 2 s).
+    static constexpr int kServerStartMs = 3000;
     // Quitting waits this long at most for the server's thread to end (it
     // ends at once unless libpulse itself is stuck starting a server).
     static constexpr int kServerLetGoMs = 300;
@@ -149,12 +173,13 @@ public:
     void StopAll();
 
     // The output in use: "pulseaudio" while a sound server takes the sound,
-    // "silent" otherwise; empty while the engine is closed.
+    // "alsa" while ALSA's device does, "silent" otherwise; empty while the
+    // engine is closed.
     QString Output() const;
     bool IsOpen() const;
-    // True while the sounds play silently because no sound server takes
-    // them (none answered, or the one in use was lost) where one is looked
-    // for; the engine then asks for one again.
+    // True while the sounds play silently because no output takes them
+    // (none answered, or the one in use was lost) where one is looked for;
+    // the engine then asks for one again.
     bool IsOutputMissing() const;
     // True while a sound server is being asked and has not answered yet.
     bool IsAskingServer() const;
@@ -234,11 +259,23 @@ private:
     bool Open(int waitMs = kServerAnswerMs);
     // Opens SDL_mixer, which decodes the files, on SDL's dummy output.
     bool OpenDecoder();
-    // Whether a sound server is looked for (see SDL_AUDIODRIVER above).
+    // What sets the mixer's pace: the clock (the silent output), the sound
+    // server or ALSA's device.
+    enum class Pacer { Clock, Server, Alsa };
+    // Whether a sound server, ALSA's device, is looked for (see
+    // SDL_AUDIODRIVER above).
     bool AsksServer() const;
+    bool AsksAlsa() const;
+    // What an output tells the mixer, for the output opened now.
+    SoundOutputHooks OutputHooks(Pacer output);
+    // Opens ALSA's device where no sound server answers; lets go of one
+    // that has ended. On the main thread, which it never holds.
+    void ChooseOutput();
     // Says in the log, once in the program, the output the engine found.
     void TellOutput();
-    // Every second while open: says in the log what became of the output.
+    QString WhyNoOutput() const;
+    // Every second while open: opens ALSA's device where it is due, and
+    // says in the log what became of the output.
     void WatchOutput();
     // The decoded file, decoded now when it is not held; nullptr when it
     // does not decode.
@@ -263,9 +300,9 @@ private:
     int reopenIntervalMs_ = kReopenIntervalMs;
     SilentOutputTap tap_;
     QPointer<QTimer> watch_; // runs WatchOutput; gone with the application object
-    // What the log has said: whether a server takes the sound, and how many
-    // servers were lost since the engine opened.
-    bool loggedServer_ = false;
+    // What the log has said: the output that takes the sound (Output()), and
+    // how many outputs were lost since the engine opened.
+    QString loggedOutput_;
     int loggedLosses_ = 0;
 };
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/SoundOutput.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -16,32 +18,47 @@
 // holds this thread's poll and nothing more, and Stop ends the thread at
 // once (or lets it go, see Stop).
 //
-// A connection that fails (no server there, one that refused, one that
-// went away or timed out) is tried again every reopenIntervalMs; AskAgain
-// drops the connection in use and asks at once (the engine calls it when
-// the server has stopped asking for sound).
+// The server takes the sound (the `taking` hook: the engine then takes its
+// pace from it) once it plays the stream; before, from the moment it has
+// made the stream, it is given silence for its queue.
+//
+// Whether the server still plays the stream is judged by what it says of
+// it, never by the gaps between its requests for sound (a sink may serve
+// its streams in large batches, or take seconds to start a new one: a null
+// sink renders up to 2 s at a time). Once the stream is made, the server is
+// asked for the stream's timing every kTimingIntervalMs, and the stream
+// counts as lost (the `lost` hook, then a new connection) when the server
+// has answered nothing for stallMs (hung, or stopped with SIGSTOP); when it
+// has not started the stream by the time it said it would (its sink's
+// latency, the queue and stallMs), nor within startMs; or when, once
+// started, the stream's time (what its sink has read of it, less what the
+// sink holds still to be heard) has not moved on for stallMs while the
+// server asked for no sound (a sink that stopped playing).
+//
+// After a server that played the stream is lost (it removed the stream,
+// closed the connection, restarts or stopped answering), it is asked again
+// at once, then, while it keeps failing (its streams too), after a tenth of
+// the time since it was lost (from 100 ms up to reopenIntervalMs), until a
+// stream of its plays kSteadyMs: a server that restarts within a few
+// seconds is asked again within half a second of its start. A server never
+// found is asked every reopenIntervalMs.
+// AskAgain drops the connection in use and asks at once.
 class SoundServer {
 public:
-    struct Hooks {
-        // The server has taken the stream and will ask for sound; it keeps
-        // about queueFrames ahead of what is heard. On the server's thread.
-        std::function<void(int queueFrames)> taking;
-        // Mixes frames into out for the server; false when the engine no
-        // longer takes its pace from this server (the stream is then dropped
-        // and the server asked again). On the server's thread.
-        std::function<bool(qint16* out, int frames)> mix;
-        // The stream or the connection in use failed (why, for the log). On
-        // the server's thread.
-        std::function<void(const QString& why)> lost;
-        // Whatever the server answered, or failed to (IsAsking changed). On
-        // the server's thread.
-        std::function<void()> answered;
-    };
+    using Hooks = SoundOutputHooks;
     struct Request {
         int blockFrames = 0;      // mixed and written at a time
         int latencyMs = 0;        // what the server is asked to keep ahead; 0: one block
         int reopenIntervalMs = 0; // between two questions while none is answered
+        int stallMs = 400;         // silence of a stream that the server no longer plays
+        int startMs = 3000;        // the longest a stream may wait for the server to start it
     };
+    // How often the server is asked for the stream's timing.
+    static constexpr int kTimingIntervalMs = 100;
+    // A server whose stream has played this long is back for good: lost
+    // again, it is asked again at once (a server that removes every stream
+    // at once is not asked over and over).
+    static constexpr int kSteadyMs = 1000;
 
     // True when libpulse is there to ask a server with.
     static bool Available();
@@ -55,10 +72,22 @@ public:
 
     // Drops the stream in use (if any) and asks the server again at once.
     void AskAgain();
+    // Another Request::reopenIntervalMs, from the next question on.
+    void SetReopenInterval(int ms);
     // True while a connection is being made and the server has not answered.
     bool IsAsking() const;
+    // True once the server has answered and made the stream, until the
+    // stream goes: the server plays it (the `taking` hook told so) or will
+    // once its sink starts it.
+    bool HasStream() const;
     // Why the last connection failed; empty when none did.
     QString LastFailure() const;
+    // True when a server that played the sound was lost less than
+    // kRecentlyLostMs ago and is not back for good: it is asked again
+    // quickly (it restarts, say), and nothing else should take its place in
+    // the meantime.
+    bool RecentlyLost() const;
+    static constexpr int kRecentlyLostMs = 30000;
     // Ends the thread: wakes it and waits waitMs at most for it to end.
     // A thread still in libpulse after that (only ever seen starting a
     // server on demand) is let go, with what it uses: it touches nothing of

@@ -38,6 +38,9 @@ using testsupport::SoundRecorder;
 // Generous deadlines: they only bound a failing test, a passing one returns
 // as soon as the condition holds.
 constexpr int kDeadlineMs = testsupport::kHangMs;
+// A time between two questions to a missing server that no test waits for:
+// what comes back before it came back by another way.
+constexpr int kNeverAgainMs = 10 * testsupport::kHangMs;
 
 // The fixtures' lengths in the mixer's output (ms).
 constexpr double kBeepWavMs = 300;
@@ -678,11 +681,12 @@ TEST_F(SoundTest, ThousandsOfRandomPlaysAndStopsNeverHangOrLoseTrack)
 
 TEST_F(SoundTest, WithoutASoundServerTheSilentOutputKeepsTheRealTime)
 {
-    // As on a machine with no sound server: the one asked for is not there.
+    // As on a machine with no sound server: the one asked for is not there
+    // (and no sound card is looked for).
     QTemporaryDir dir;
     testsupport::EnvGuard driver("SDL_AUDIODRIVER");
     testsupport::EnvGuard server("PULSE_SERVER");
-    qunsetenv("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "pulseaudio");
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(dir.filePath("no-such-server")));
     auto sound = OpenFixture("beep.wav");
     sound->Play();
@@ -692,6 +696,51 @@ TEST_F(SoundTest, WithoutASoundServerTheSilentOutputKeepsTheRealTime)
     ASSERT_TRUE(SleepUntil([&] { return !sound->IsPlaying(); }));
     ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }));
     EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
+}
+
+// A machine with ALSA alone: no sound server answers, and the sound goes to
+// ALSA's default device, here a file (ALSA's file plug-in over its null
+// device, which takes sound as fast as it is given: the output holds it to
+// the clock). The device is written on the output's own thread: the main
+// thread never waits on it.
+TEST_F(SoundTest, WithoutASoundServerTheSoundGoesToAlsasDefaultDeviceInRealTime)
+{
+    QTemporaryDir dir;
+    const QString heardPath = dir.filePath(QStringLiteral("heard.raw"));
+    QFile config(dir.filePath(QStringLiteral("asound.conf")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \""
+                 + QFile::encodeName(heardPath) + "\"\n  format \"raw\"\n}\n");
+    config.close();
+    testsupport::EnvGuard driver("SDL_AUDIODRIVER");
+    testsupport::EnvGuard server("PULSE_SERVER");
+    testsupport::EnvGuard alsaConfig("ALSA_CONFIG_PATH");
+    qunsetenv("SDL_AUDIODRIVER");
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(dir.filePath("no-such-server")));
+    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(config.fileName()));
+
+    Engine().WarmUpNow();
+    ASSERT_TRUE(SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("alsa"); }))
+        << Engine().Output().toStdString();
+    EXPECT_FALSE(Engine().IsOutputMissing());
+    auto beep = OpenFixture("beep.wav");
+    recorder.Clear();
+    beep->Play();
+    WaitWhilePlaying(beep);
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }));
+    EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
+    // What the device was given holds the beep.
+    Engine().Shutdown();
+    QFile heard(heardPath);
+    ASSERT_TRUE(heard.open(QIODevice::ReadOnly));
+    const QByteArray bytes = heard.readAll();
+    int loudest = 0;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        qint16 sample = 0;
+        std::memcpy(&sample, bytes.constData() + i, 2);
+        loudest = std::max(loudest, std::abs(int(sample)));
+    }
+    EXPECT_GT(loudest, 1000) << bytes.size() << " bytes given to the device";
 }
 
 // The silent output's thread held up in the middle of a block (a busy
@@ -1000,7 +1049,10 @@ TEST_F(SoundServerTest, AServerStartedLateOrAgainTakesTheSoundAndTheMusicGoesOnU
     ASSERT_TRUE(ServerTakesTheSound());
     EXPECT_FALSE(Engine().IsOutputMissing());
 
-    // Killed mid-game, and started again.
+    // Killed mid-game, and started again (as a package upgrade restarts
+    // it): a server that played is asked again at once and soon after,
+    // not at the pace of one never found.
+    Engine().SetReopenIntervalForTests(kNeverAgainMs);
     server.Kill();
     ASSERT_TRUE(SilentOutputTakesTheSound());
     EXPECT_TRUE(music->IsPlaying());
@@ -1014,6 +1066,88 @@ TEST_F(SoundServerTest, AServerStartedLateOrAgainTakesTheSoundAndTheMusicGoesOnU
     server.Record();
     EXPECT_TRUE(SoundRecorder::WaitUntil([&] { return server.Loudest() > 1000; }, kDeadlineMs));
     music->Stop();
+}
+
+TEST_F(SoundServerTest, AStreamTheServerRemovesIsMadeAgainAtOnce)
+{
+    // As `pacmd kill-sink-input` does, twice: each time a new stream, and
+    // the sound back at the sink, long before the server would be asked
+    // again as one never found is.
+    Engine().SetReopenIntervalForTests(kNeverAgainMs);
+    SoundLog log;
+    ASSERT_TRUE(server.Start());
+    Engine().WarmUpNow();
+    ASSERT_TRUE(ServerTakesTheSound());
+    auto beep = OpenFixture("beep.wav");
+    ASSERT_TRUE(HeardAtTheSink(beep));
+    for (int removal = 1; removal <= 2; ++removal) {
+        const std::vector<int> before = server.Streams();
+        ASSERT_EQ(before.size(), 1u);
+        server.RemoveStreams();
+        ASSERT_TRUE(SoundRecorder::WaitUntil([&] {
+            const std::vector<int> now = server.Streams();
+            return now.size() == 1 && now[0] > before[0] && Engine().Output() == QLatin1String("pulseaudio");
+        })) << "removal " << removal;
+        ASSERT_TRUE(HeardAtTheSink(beep)) << "removal " << removal;
+    }
+    // Said in the log, as the sound was lost.
+    EXPECT_TRUE(SoundRecorder::WaitUntil([&] { return log.Count("Sound output lost") >= 1; }, kDeadlineMs))
+        << log.All().toStdString();
+}
+
+TEST_F(SoundServerTest, ASinkThatStartsTheStreamLateIsNoLossAndTheSoundsKeepTheirTime)
+{
+    // PulseAudio's own sink where there is no sound card, fresh: it starts
+    // the game's stream only at its next render, up to 2 s later, asking
+    // for no sound meanwhile. The server answers all along: it is not lost,
+    // the stream it made is the one that plays, and the game's sounds keep
+    // their time until it plays.
+    SoundLog log;
+    ASSERT_TRUE(server.Start(testsupport::PrivateSoundServer::Sink::LikeNoCard));
+    Engine().WarmUpNow();
+    auto beep = OpenFixture("beep.wav");
+    recorder.Clear();
+    beep->Play();
+    {
+        testsupport::HangGuard guard;
+        WaitWhilePlaying(beep);
+        ASSERT_FALSE(guard.Fired());
+    }
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }));
+    EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
+    ASSERT_TRUE(ServerTakesTheSound());
+    ASSERT_TRUE(HeardAtTheSink(beep));
+    EXPECT_EQ(server.Streams(), std::vector<int>{0}) << "the server's first stream of the game is not the one that plays";
+    EXPECT_EQ(log.Count("Sound output lost"), 0) << log.All().toStdString();
+}
+
+TEST_F(SoundServerTest, ASinkThatStopsPlayingIsLostAndTheSoundsKeepTheirTime)
+{
+    // The server answers, but its sink stops playing (suspended) while a
+    // prompt plays: the stream's time stops moving on, the silent output
+    // takes the pace and the wait on the prompt ends in its time. Playing
+    // again, the sink has the sound again.
+    ASSERT_TRUE(server.Start());
+    Engine().WarmUpNow();
+    ASSERT_TRUE(ServerTakesTheSound());
+    auto prompt = OpenFixture("long.mp3");
+    recorder.Clear();
+    prompt->Play();
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("long.mp3").size() == 1; }, kDeadlineMs));
+    server.SuspendSink(true);
+    {
+        testsupport::HangGuard guard;
+        WaitWhilePlaying(prompt);
+        ASSERT_FALSE(guard.Fired()) << "the wait lasted as long as the sink was suspended";
+    }
+    const auto heard = Heard("long.mp3");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_FALSE(heard[1].cut);
+    EXPECT_TRUE(KeptRealTime(heard));
+    ASSERT_TRUE(SilentOutputTakesTheSound());
+    server.SuspendSink(false);
+    ASSERT_TRUE(ServerTakesTheSound());
+    EXPECT_TRUE(HeardAtTheSink(prompt));
 }
 
 // A sound server that takes the connection and never answers (a socket that

@@ -1,6 +1,7 @@
 #include "support/PrivateSoundServer.h"
 
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -23,7 +24,8 @@ QString Pulseaudio()
 
 PrivateSoundServer::PrivateSoundServer()
 {
-    qunsetenv("SDL_AUDIODRIVER");
+    // The server alone: never a sound card of the machine's through ALSA.
+    qputenv("SDL_AUDIODRIVER", "pulseaudio");
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(dir_.filePath("native")));
     qputenv("PULSE_COOKIE", QFile::encodeName(dir_.filePath("cookie"))); // none: the server takes anyone
 }
@@ -40,31 +42,37 @@ PrivateSoundServer::~PrivateSoundServer()
 bool PrivateSoundServer::IsInstalled()
 {
     return !Pulseaudio().isEmpty() && !QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty()
-        && !QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty();
+        && !QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty()
+        && !QStandardPaths::findExecutable(QStringLiteral("pacmd")).isEmpty();
 }
 
-bool PrivateSoundServer::Start()
+bool PrivateSoundServer::Start(Sink sink)
 {
     if (pid_ > 0 || !dir_.isValid() || !IsInstalled())
         return pid_ > 0;
+    sink_ = sink;
     const QByteArray folder = QFile::encodeName(dir_.path());
     const QByteArray program = QFile::encodeName(Pulseaudio());
     // Everything a child needs is made before fork: a test process has
     // threads, and the child only calls exec.
     std::vector<QByteArray> args = {
         program,
-        "-n", // none of the system's modules: only the two below
+        "-n", // none of the system's modules: only those below
         "--daemonize=no",
-        "--use-pid-file=no",
+        "--use-pid-file=yes", // in the server's own folder: pacmd finds the server by it
         "--exit-idle-time=-1",
         "--realtime=no",
         "--high-priority=no",
         "--log-target=file:" + folder + "/log",
         "--load=module-native-protocol-unix socket=" + folder + "/native auth-anonymous=1",
-        // PulseAudio 16's null sink, rewinding as a low-latency stream
-        // starts, often never starts it (SDL's own output as much as ours).
-        "--load=module-null-sink sink_name=out norewinds=1",
+        "--load=module-cli-protocol-unix", // pacmd's
     };
+    if (sink == Sink::Quick) {
+        args.push_back("--load=module-null-sink sink_name=out norewinds=1");
+    } else {
+        args.push_back("--load=module-null-sink sink_name=out");
+        args.push_back("--load=module-suspend-on-idle");
+    }
     std::vector<QByteArray> env = {"HOME=" + folder, "XDG_RUNTIME_DIR=" + folder, "XDG_CONFIG_HOME=" + folder,
                                    "PATH=" + qgetenv("PATH")};
     std::vector<char*> argv;
@@ -122,8 +130,49 @@ void PrivateSoundServer::Kill()
     // Its socket stays as a file: a connection to it is refused.
 }
 
+std::vector<int> PrivateSoundServer::Streams() const
+{
+    QProcess list;
+    list.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    list.waitForFinished(kHangMs);
+    std::vector<int> streams;
+    for (const QByteArray& line : list.readAllStandardOutput().split('\n')) {
+        bool number = false;
+        const int index = line.split('\t').value(0).toInt(&number);
+        if (number)
+            streams.push_back(index);
+    }
+    return streams;
+}
+
+void PrivateSoundServer::RemoveStreams()
+{
+    for (const int index : Streams()) {
+        QProcess pacmd;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir_.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+        pacmd.setProcessEnvironment(env);
+        pacmd.start(QStringLiteral("pacmd"), {QStringLiteral("kill-sink-input"), QString::number(index)});
+        pacmd.waitForFinished(kHangMs);
+    }
+}
+
+void PrivateSoundServer::SuspendSink(bool suspended)
+{
+    QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("suspend-sink"), QStringLiteral("out"),
+                                                suspended ? QStringLiteral("1") : QStringLiteral("0")});
+}
+
 void PrivateSoundServer::Record()
 {
+    if (recorder_) {
+        recorder_->kill();
+        recorder_->waitForFinished(kHangMs);
+    }
+    loudest_ = 0;
+    recorded_ = 0;
+    pending_.clear();
     recorder_ = std::make_unique<QProcess>();
     QObject::connect(recorder_.get(), &QProcess::readyReadStandardOutput, [this] { ReadRecording(); });
     recorder_->start(QStringLiteral("parec"),

@@ -3,9 +3,10 @@
 // process that the test starts, stops (SIGSTOP: a sound daemon that hangs),
 // lets go on, kills and starts again, with a null sink whose sound the test
 // can record (parec on its monitor). While it lives, the game's sound engine
-// is set to look for a server (SDL_AUDIODRIVER unset) and finds this one
-// (PULSE_SERVER); the environment is restored and the server ended when it
-// goes. Needs the pulseaudio and pulseaudio-utils packages (the test set-up
+// is set to look for a server and no other output (SDL_AUDIODRIVER=
+// pulseaudio: never the machine's sound card through ALSA) and finds this
+// one (PULSE_SERVER); the environment is restored and the server ended when
+// it goes. Needs the pulseaudio and pulseaudio-utils packages (the test set-up
 // installs them); IsInstalled tells.
 
 #include "support/TestSupport.h"
@@ -17,6 +18,7 @@
 
 #include <memory>
 #include <sys/types.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -29,8 +31,23 @@ public:
 
     static bool IsInstalled();
 
+    // The server's sink, recorded as "out":
+    enum class Sink {
+        // A null sink that starts a new stream at once (made without
+        // rewinds: PulseAudio 16's null sink, rewinding as a low-latency
+        // stream starts, often never starts it).
+        Quick,
+        // PulseAudio's own where a machine has no sound card (Debian's
+        // default.pa loads it, with the idle suspension): a null sink that
+        // renders up to 2 s at a time, so that a fresh one starts a new
+        // stream only at its next render, up to 2 s later, and suspended
+        // when left idle.
+        LikeNoCard,
+    };
     // Starts the server and waits until it answers; false when it does not.
-    bool Start();
+    // A server started again after Kill has the same sink.
+    bool Start(Sink sink);
+    bool Start() { return Start(sink_); }
     // Stops the process (SIGSTOP) and lets it go on (SIGCONT).
     void Freeze();
     void Thaw();
@@ -38,8 +55,17 @@ public:
     void Kill();
     bool IsRunning() const { return pid_ > 0; }
 
-    // What reaches the sink from the moment Record is called: parec on its
-    // monitor, read as the event loop runs.
+    // The server's own commands (pactl, pacmd):
+    // the indexes of the playback streams it has, in order; the server
+    // numbers each stream it makes one more than the one before.
+    std::vector<int> Streams() const;
+    // Removes every playback stream, as `pacmd kill-sink-input` does.
+    void RemoveStreams();
+    // Suspends the sink (it stops playing), or lets it play again.
+    void SuspendSink(bool suspended);
+
+    // What reaches the sink from the moment Record is called (again): parec
+    // on its monitor, read as the event loop runs.
     void Record();
     // The loudest sample recorded so far (the event loop must have run).
     int Loudest();
@@ -54,6 +80,7 @@ private:
     EnvGuard cookie_{"PULSE_COOKIE"};
     QTemporaryDir dir_;
     pid_t pid_ = -1;
+    Sink sink_ = Sink::Quick;
     std::unique_ptr<QProcess> recorder_;
     int loudest_ = 0;
     qint64 recorded_ = 0;
