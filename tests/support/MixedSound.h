@@ -1,0 +1,78 @@
+#pragma once
+// What the mixer put out, sample by sample, as a child would hear it: every
+// block the silent output mixes, handed to a test through its tap, kept
+// whole with the time (std::chrono::steady_clock) at which the mixing
+// thread handed it over. Give Tap() to a ScopedOutputTap declared after this
+// object: the tap then ends before the record goes.
+
+#include "platform/SoundEngine.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace testsupport {
+
+class MixedSound {
+public:
+    // The tap that records here, the blocks mixed in real time, or as fast
+    // as the mixer can.
+    SoundEngine::SilentOutputTap Tap(bool asFastAsItCan = false)
+    {
+        return {[this](const qint16* samples, int frames) { Add(samples, frames); }, asFastAsItCan};
+    }
+
+    // The frames mixed so far.
+    qint64 Frames() const
+    {
+        std::lock_guard held(lock_);
+        return qint64(samples_.size());
+    }
+
+    // The frames mixed from `from` up to `to` (-1: all so far).
+    std::vector<qint16> Samples(qint64 from = 0, qint64 to = -1) const
+    {
+        std::lock_guard held(lock_);
+        const qint64 end = to < 0 ? qint64(samples_.size()) : std::min(to, qint64(samples_.size()));
+        const qint64 begin = std::clamp<qint64>(from, 0, end);
+        return std::vector<qint16>(samples_.begin() + begin, samples_.begin() + end);
+    }
+
+    // The loudest of those samples, as an absolute value.
+    int Loudest(qint64 from = 0, qint64 to = -1) const
+    {
+        int loudest = 0;
+        for (const qint16 sample : Samples(from, to))
+            loudest = std::max(loudest, std::abs(int(sample)));
+        return loudest;
+    }
+
+    // When each block was handed over, in nanoseconds of steady_clock.
+    std::vector<qint64> BlockTimesNs() const
+    {
+        std::lock_guard held(lock_);
+        return blockTimesNs_;
+    }
+
+private:
+    // On the mixing thread, which holds the mixer's lock meanwhile.
+    void Add(const qint16* samples, int frames)
+    {
+        const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+        std::lock_guard held(lock_);
+        samples_.insert(samples_.end(), samples, samples + frames);
+        blockTimesNs_.push_back(now);
+    }
+
+    mutable std::mutex lock_;
+    std::vector<qint16> samples_;
+    std::vector<qint64> blockTimesNs_;
+};
+
+} // namespace testsupport
