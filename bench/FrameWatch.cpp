@@ -5,6 +5,7 @@
 #include <chrono>
 #include <dlfcn.h>
 #include <poll.h>
+#include <utility>
 
 namespace {
 
@@ -51,7 +52,13 @@ constexpr int kProbeIntervalMs = 20;
 } // namespace
 
 FrameWatch::FrameWatch(unsigned long window)
+    : FrameWatch(window, Options())
+{
+}
+
+FrameWatch::FrameWatch(unsigned long window, Options options)
     : window_(window)
+    , options_(std::move(options))
 {
     if (!Damage().Load())
         return;
@@ -94,8 +101,10 @@ void FrameWatch::Run()
     while (!stop_) {
         const std::int64_t now = NowNs();
         if (now >= nextProbe) {
-            XClearArea(dpy, window_, 0, 0, 2, 2, True);
-            XFlush(dpy);
+            if (options_.probe) {
+                XClearArea(dpy, window_, 0, 0, 2, 2, True);
+                XFlush(dpy);
+            }
             nextProbe = now + std::int64_t(kProbeIntervalMs) * 1000000;
         }
         while (XPending(dpy)) {
@@ -105,8 +114,12 @@ void FrameWatch::Run()
                 continue;
             const std::int64_t at = NowNs();
             Damage().subtract(dpy, damage_, None, None);
-            const std::lock_guard<std::mutex> lock(mutex_);
-            frames_.push_back(at);
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                frames_.push_back(at);
+            }
+            if (options_.onFrame)
+                options_.onFrame(dpy, at);
         }
         poll(&fd, 1, int(std::max<std::int64_t>(1, (nextProbe - NowNs()) / 1000000)));
     }

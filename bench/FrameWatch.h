@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,7 +17,16 @@ struct _XDisplay;
 // is the longest time the window could not be painted.
 class FrameWatch {
 public:
+    struct Options {
+        // Uncovers the window's corner every 20 ms (otherwise only what the
+        // window draws by itself is noted).
+        bool probe = true;
+        // Told on the watch's thread, with its own connection, as each frame
+        // reaches the server (steady clock, ns): it may read the window.
+        std::function<void(_XDisplay*, std::int64_t)> onFrame;
+    };
     explicit FrameWatch(unsigned long window);
+    FrameWatch(unsigned long window, Options options);
     ~FrameWatch();
     // False without a display or without the DAMAGE extension.
     bool IsOpen() const { return display_ != nullptr; }
@@ -27,6 +37,7 @@ private:
     void Run();
 
     unsigned long window_;
+    Options options_;
     _XDisplay* display_ = nullptr;
     unsigned long damage_ = 0;
     int damageEvent_ = 0;

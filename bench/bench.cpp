@@ -10,6 +10,10 @@
 //       under full CPU load, with a watchdog for a main thread that hangs
 //   xvfb-run -a build/bench/tapelounet_bench --movie-memory [movie file ...]
 //       memory and threads before, while and after a movie plays
+//   PULSE_SERVER=... DISPLAY=... build/bench/tapelounet_bench --movie-sync [seconds]
+//       while a game of the real program is played to its end: the end
+//       movie's clacks at the sink, whole or not, and each against its
+//       letter on the screen (MovieSync.h)
 //   PULSE_SERVER=... build/bench/tapelounet_bench --sound [seconds [rounds [frames:ms,...]]]
 //       holes in the sound and the click's delay at a sound server's null
 //       sink, for a few output buffers side by side (SoundBench.cpp)
@@ -29,6 +33,7 @@
 #include "BenchSupport.h"
 #include "GameRun.h"
 #include "MovieBench.h"
+#include "MovieSync.h"
 #include "SoundBench.h"
 #include "PaintGap.h"
 #include "WindowWatch.h"
@@ -157,6 +162,8 @@ int main(int argc, char** argv)
         return RunMovieMemory(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--movie-memory-one") == 0)
         return RunMovieMemoryOfOneFile(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--movie-sync") == 0)
+        return RunMovieSync(argc, argv);
 
     if (argc > 1 && qstrcmp(argv[1], "--paint-gap") == 0)
         return RunPaintGap(argc, argv);

@@ -19,7 +19,8 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcAlsa, "tapelounet.sound.alsa")
+// Off unless asked for, as the sound server client's (SoundServer.cpp).
+Q_LOGGING_CATEGORY(lcAlsa, "tapelounet.sound.alsa", QtInfoMsg)
 
 qint64 ClockNs()
 {

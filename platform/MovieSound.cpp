@@ -245,6 +245,18 @@ void MovieSoundBranch::Attach()
         return;
     }
     reinterpret_cast<MovieSoundSink*>(sink)->volume = volume_;
+    // The sink plays at the mixer's pace, never corrected to the pipeline's
+    // clock: Qt's player makes the system clock the pipeline's, and an
+    // audio sink that follows another clock drops or inserts some 20 ms of
+    // sound each time it finds itself that far off it (GStreamer's skew
+    // correction). The mixer's pace is the sound server's, the system
+    // clock's give or take what a sound card drifts (well under a
+    // millisecond over the movie); but the mixer falls behind the clock by
+    // what a busy machine holds it up, and the sink then tore the clacks:
+    // 6 of 76 cut short beside 8 busy loops, up to 2 in 5 of the movie's
+    // samples dropped on the silent output. So the sound stays whole, at
+    // most that much behind the picture.
+    gst_util_set_object_arg(G_OBJECT(sink), "slave-method", "none");
     gst_bin_add_many(GST_BIN(pipeline), convert, resample, sink, nullptr);
     if (gst_element_link_many(selector, convert, resample, sink, nullptr)) {
         for (GstElement* element : {convert, resample, sink})

@@ -26,7 +26,9 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSound, "tapelounet.sound")
+// Info and warnings: what became of the sound, one line each time; its
+// debug lines (when an output takes the sound) only when asked for.
+Q_LOGGING_CATEGORY(lcSound, "tapelounet.sound", QtInfoMsg)
 
 // Voices the engine can use: the music voice, the effect voices and the
 // voices lent while every effect voice holds an awaited sound (each lent
@@ -104,14 +106,23 @@ struct SoundStream::State {
     bool closed = false;
     bool mixed = false;   // an open engine's mixer takes from it
     qint64 resets = 0;    // a write in progress returns when this changes
-    std::atomic<int> outputDelayFrames{0};
+    // What the mixer took since the last reset, and where in its output the
+    // last of it went: what of it is not heard yet is still to come.
+    qint64 takenFrames = 0;
+    qint64 takenEndFrame = 0;
+    const SoundEngine::Mixer* mixer = nullptr; // whose output says what is heard
     std::atomic<int> volume{MIX_MAX_VOLUME};
 
-    // Under the mixer's lock: adds up to frames held to acc.
-    void MixInto(qint32* acc, int frames)
+    // Under the mixer's lock: adds up to frames held to acc, the mixer's
+    // output from its frame blockStart.
+    void MixInto(qint32* acc, int frames, qint64 blockStart)
     {
         std::lock_guard held(lock);
         const int n = std::min(frames, count);
+        if (n > 0) {
+            takenFrames += n;
+            takenEndFrame = blockStart + n;
+        }
         const int gain = volume;
         for (int i = 0; i < n; ++i)
             acc[i] += ring[size_t((head + i) % kCapacityFrames)] * gain / MIX_MAX_VOLUME;
@@ -152,6 +163,29 @@ struct SoundEngine::Mixer {
     std::vector<std::shared_ptr<SoundStream::State>> streams;
     std::atomic<qint64> mixedFrames{0};
     std::vector<qint32> sum;
+
+    // Where what is heard now stands in the mixer's output: the frame heard
+    // at heardNs, and the output plays on from there in real time (but
+    // never past what was mixed). Noted at each block mixed, from what the
+    // output holds then ahead of what is heard; read by the streams'
+    // writers for the sound they wrote that is not heard yet (the movie's
+    // clock follows it), so that it moves on smoothly, not a block at a time.
+    mutable std::mutex heardLock; // taken alone, or inside `lock`
+    qint64 heardFrame = 0;        // guarded by heardLock
+    qint64 heardNs = 0;           // guarded by heardLock
+    void NoteHeard(qint64 aheadFrames)
+    {
+        std::lock_guard held(heardLock);
+        heardFrame = std::max<qint64>(0, mixedFrames.load() - aheadFrames);
+        heardNs = ClockNs();
+    }
+    // The frame of the mixer's output heard now.
+    qint64 HeardNow() const
+    {
+        const qint64 mixed = mixedFrames.load();
+        std::lock_guard held(heardLock);
+        return std::min(mixed, heardFrame + NsToFrames(ClockNs() - heardNs));
+    }
 
     // What sets the pace, under `lock`: the clock (the silent output), the
     // sound server or the ALSA device. While the clock does, frame
@@ -254,7 +288,7 @@ struct SoundEngine::Mixer {
                                      }),
                       streams.end());
         for (const auto& stream : streams)
-            stream->MixInto(sum.data(), frames);
+            stream->MixInto(sum.data(), frames, blockStart);
         for (int i = 0; i < frames; ++i)
             out[i] = qint16(std::clamp<qint32>(sum[size_t(i)], -32768, 32767));
         mixedFrames.store(blockStart + frames);
@@ -268,8 +302,6 @@ struct SoundEngine::Mixer {
         taker = output;
         outputNs = ClockNs();
         outputQueueFrames = queueFrames;
-        for (const auto& stream : streams)
-            stream->outputDelayFrames = queueFrames;
         wake.notify_all();
     }
 
@@ -286,8 +318,6 @@ struct SoundEngine::Mixer {
         clockNs = std::max(outputNs + FramesToNs(outputQueueFrames), ClockNs() - kLongestCatchUpMs * 1000000);
         clockNs = std::min(clockNs, ClockNs());
         catchingUp = true;
-        for (const auto& stream : streams)
-            stream->outputDelayFrames = 0;
         ++losses;
         lostWhy = why;
         wake.notify_all();
@@ -337,6 +367,7 @@ struct SoundEngine::Mixer {
                 // more behind than one woken late.
                 while (!stopping && pacer == Pacer::Clock && (tap.asFastAsItCan || NextBlockIsDue(ClockNs()))) {
                     Mix(block.data(), blockFrames);
+                    NoteHeard(blockFrames); // heard from now, as it is due
                     // The clock's origin moves on a whole second at a time,
                     // exactly, so that its figures never grow large.
                     if (mixedFrames - clockFrame >= 2 * kFrequency) {
@@ -398,14 +429,21 @@ int SoundStream::Write(const qint16* samples, int frames)
 
 int SoundStream::DelayFrames() const
 {
-    std::lock_guard held(state_->lock);
-    return state_->count + state_->outputDelayFrames;
+    const qint64 heard = state_->mixer ? state_->mixer->HeardNow() : 0;
+    const State& s = *state_;
+    std::lock_guard held(s.lock);
+    if (!s.mixed || s.closed)
+        return s.count;
+    // What the mixer took and the output has not played yet: only this
+    // stream's, however long the output held other sound before it.
+    return s.count + int(std::clamp<qint64>(s.takenEndFrame - heard, 0, s.takenFrames));
 }
 
 void SoundStream::Reset()
 {
     std::lock_guard held(state_->lock);
     state_->count = 0;
+    state_->takenFrames = 0;
     ++state_->resets;
     state_->changed.notify_all();
 }
@@ -474,6 +512,9 @@ SoundOutputHooks SoundEngine::OutputHooks(Pacer output)
             return false;
         m.Mix(out, frames);
         m.outputNs = ClockNs();
+        // The output asks for sound as what it holds runs down, and then
+        // holds its whole queue again.
+        m.NoteHeard(m.outputQueueFrames);
         return true;
     };
     hooks.lost = [&m, epoch, output](const QString& why) {
@@ -553,6 +594,7 @@ bool SoundEngine::Open(int waitMs)
     {
         std::lock_guard held(m.lock);
         m.mixedFrames = 0;
+        m.NoteHeard(0);
         m.pacer = Pacer::Clock;
         m.taker = Pacer::Clock;
         m.clockFrame = 0;
@@ -745,7 +787,6 @@ void SoundEngine::Shutdown()
                 std::lock_guard streamHeld(stream->lock);
                 stream->mixed = false;
                 stream->count = 0;
-                stream->outputDelayFrames = 0;
                 stream->changed.notify_all();
             }
             m.mixedFrames = 0;
@@ -960,7 +1001,7 @@ std::shared_ptr<SoundStream> SoundEngine::OpenStream()
     auto state = std::make_shared<SoundStream::State>();
     std::lock_guard held(mixer_->lock);
     state->mixed = mixer_->open && !mixer_->stopping;
-    state->outputDelayFrames = mixer_->pacer != Pacer::Clock ? mixer_->outputQueueFrames : 0;
+    state->mixer = mixer_.get();
     mixer_->streams.push_back(state);
     return std::shared_ptr<SoundStream>(new SoundStream(state));
 }

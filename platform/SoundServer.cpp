@@ -20,7 +20,10 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcServer, "tapelounet.sound.server")
+// What the client does, step by step, for a developer: off unless asked
+// for (QT_LOGGING_RULES="tapelounet.sound*=true"); the engine says in the
+// log what became of the sound.
+Q_LOGGING_CATEGORY(lcServer, "tapelounet.sound.server", QtInfoMsg)
 
 qint64 NowMs()
 {

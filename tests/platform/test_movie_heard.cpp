@@ -1,12 +1,8 @@
 // What a child hears of a movie: the movie's sound as the game's mixer puts
 // it out (the silent output's tap), played through the movie player as the
 // game plays its movie.
-// GLib's headers first: Qt's keywords (signals, slots) are macros.
-#include <glib-object.h>
-
 #include "platform/MediaSetup.h"
 #include "platform/Movie.h"
-#include "platform/MovieSound.h"
 #include "platform/SoundEngine.h"
 #include "support/MixedSound.h"
 #include "support/SoundRecorder.h"
@@ -17,9 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -57,60 +50,6 @@ int ToneLevel(const std::vector<qint16>& samples)
     return peaks[peaks.size() / 2];
 }
 
-// While it lives, the movie's sound sink of each pipeline made (ours,
-// MovieSound.h) keeps to its own pace, the mixer's, instead of following
-// the pipeline's clock. Following it, the sink drops some 20 ms of sound
-// each time the mixer is found that far behind the clock: on a busy
-// machine the silent output, held up, goes on from where it is rather than
-// catch up (SoundEngine.h), and the movie lost from a fifth to two fifths
-// of its sound there. The sink's writing and the mixer are the same as in
-// the game.
-class SinkAtTheMixersPace {
-public:
-    SinkAtTheMixersPace()
-        : signal_(g_signal_lookup("element-added", g_type_from_name("GstBin")))
-    {
-        // GStreamer's own functions, from the library Qt Multimedia loaded.
-        void* library = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        const auto find = reinterpret_cast<void* (*)(const char*)>(
-            library ? dlsym(library, "gst_element_factory_find") : nullptr);
-        const auto typeOf = reinterpret_cast<GType (*)(void*)>(
-            library ? dlsym(library, "gst_element_factory_get_element_type") : nullptr);
-        if (void* factory = find && typeOf ? find(MovieSoundSinkName()) : nullptr) {
-            sinkType = typeOf(factory);
-            g_object_unref(factory);
-        }
-        if (signal_ && sinkType)
-            hook_ = g_signal_add_emission_hook(signal_, 0, &SinkAtTheMixersPace::OnAdded, nullptr, nullptr);
-    }
-    ~SinkAtTheMixersPace()
-    {
-        if (hook_)
-            g_signal_remove_emission_hook(signal_, hook_);
-    }
-    SinkAtTheMixersPace(const SinkAtTheMixersPace&) = delete;
-    SinkAtTheMixersPace& operator=(const SinkAtTheMixersPace&) = delete;
-    bool Hooked() const { return hook_ != 0; }
-
-private:
-    // On the thread that adds an element to a bin: the movie player's, as
-    // it attaches the sound branch, before the sink is set going.
-    static gboolean OnAdded(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
-    {
-        if (count < 2 || !G_VALUE_HOLDS_OBJECT(&values[1]))
-            return TRUE;
-        auto* element = static_cast<GObject*>(g_value_get_object(&values[1]));
-        if (element && G_OBJECT_TYPE(element) == sinkType)
-            g_object_set(element, "slave-method", kSlaveNone, nullptr);
-        return TRUE; // stay installed
-    }
-
-    static constexpr int kSlaveNone = 2; // GST_AUDIO_BASE_SINK_SLAVE_NONE
-    static inline GType sinkType = 0;
-    guint signal_;
-    gulong hook_ = 0;
-};
-
 class MovieHeardTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -124,8 +63,6 @@ protected:
         // them long before its movie.
         StartMediaWarmUp();
         ASSERT_TRUE(testsupport::WaitFor([] { return IsMediaReady(); }));
-        sinkPace_.emplace();
-        ASSERT_TRUE(sinkPace_->Hooked());
         SoundEngine::Instance().WarmUpNow();
         ASSERT_EQ(SoundEngine::Instance().Output(), QStringLiteral("silent"));
         // The movie ends only by its end here, however long a busy machine
@@ -150,7 +87,6 @@ protected:
     }
 
     MovieRef tone_;
-    std::optional<SinkAtTheMixersPace> sinkPace_;
     testsupport::MixedSound mixed_;
     const testsupport::ScopedOutputTap tap_{mixed_.Tap()};
     MoviePlayer player_; // gone first, its pipeline with it
