@@ -95,8 +95,9 @@ struct SoundEvent {
 // the mixer's pace from where the server left it (the sounds caught up to
 // the clock), and the server is asked again at once, then while it keeps
 // failing after a tenth of the time since it was lost (from 0.1 s up to
-// kReopenIntervalMs): a removed stream or a restarted server has the sound
-// back within a second. A server never found is asked every
+// kReopenIntervalMs): a removed stream has the sound back within a second,
+// a restarted server as soon as it starts the new stream (a fresh null sink
+// of PulseAudio's takes 2 s for that). A server never found is asked every
 // kReopenIntervalMs. ALSA's device is opened only where no server answers
 // and none took the sound in the last SoundServer::kRecentlyLostMs (a
 // server restarting would find its device held); a device that takes no
