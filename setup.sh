@@ -32,7 +32,7 @@ game_packages=(
   "libasound2-dev: ALSA's output, where no sound server runs (the game's own, on a thread that nothing waits on)"
   "libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev: the movie's sound sink, which plays it through the game's mixer"
   "gstreamer1.0-plugins-base: the movie's pipeline, its Opus sound, picture and sound conversions"
-  "gstreamer1.0-plugins-good: the movie's MP4 container and VP9 picture, the PulseAudio output"
+  "gstreamer1.0-plugins-good: the movie's MP4 container and VP9 picture"
   "fonts-liberation2: print letters (\"Arial\" is Liberation Sans)"
   "fonts-dancingscript: script letters (\"Brush Script MT\" is Dancing Script)"
 )

@@ -3,8 +3,10 @@
 // threads, medians and the printed rows.
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/prctl.h>
@@ -15,6 +17,13 @@
 #include <vector>
 
 namespace bench {
+
+// The steady clock, in nanoseconds since its epoch.
+inline std::int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // User and system CPU time of this process so far, in seconds.
 inline double CpuSeconds()

@@ -4,6 +4,7 @@
 #include "MovieSync.h"
 #include "BenchSupport.h"
 #include "FrameWatch.h"
+#include "SinkRecorder.h"
 
 #include <gst/gst.h>
 
@@ -32,12 +33,6 @@ const char* kGameMovie = TAPELOUNET_APP_DIR "/Resources/Farcelot as typewriter.m
 // The game plays the movie at 35 (MWTurn.cpp): its clacks at the sink are
 // that share of the file's.
 constexpr double kMovieVolume = 0.35;
-
-std::int64_t NowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // A clack: where it starts (in samples), and how long it stays above the
 // floor (gaps under 15 ms are inside it).
@@ -108,62 +103,6 @@ std::vector<std::int16_t> DecodeSoundTrack(const char* path)
     close(pipe[0]);
     return samples;
 }
-
-// The sink's monitor, recorded by parec: every sample, and for each chunk
-// when it arrived.
-class SinkRecording {
-public:
-    SinkRecording()
-    {
-        parec_ = popen("parec --device=@DEFAULT_MONITOR@ --raw --format=s16le --rate=44100 --channels=1 "
-                       "--latency-msec=10",
-                       "r");
-        if (parec_)
-            thread_ = std::thread([this] { Run(); });
-    }
-    ~SinkRecording() { Stop(); }
-    void Stop()
-    {
-        if (!parec_)
-            return;
-        std::system("pkill -f 'parec --device=@DEFAULT_MONITOR@'");
-        thread_.join();
-        pclose(parec_);
-        parec_ = nullptr;
-    }
-    bool IsOpen() const { return parec_ != nullptr; }
-    // When the sample at index was heard: the arrival of its chunk, less
-    // the samples after it in that chunk.
-    std::int64_t HeardNs(std::int64_t index) const
-    {
-        const auto chunk = std::upper_bound(chunks_.begin(), chunks_.end(), index,
-                                            [](std::int64_t i, const Chunk& c) { return i < c.end; });
-        if (chunk == chunks_.end())
-            return chunks_.empty() ? 0 : chunks_.back().arrivedNs;
-        return chunk->arrivedNs - (chunk->end - index) * 1000000000 / kRate;
-    }
-    const std::vector<std::int16_t>& Samples() const { return samples_; }
-
-private:
-    struct Chunk {
-        std::int64_t end = 0; // one past its last sample
-        std::int64_t arrivedNs = 0;
-    };
-    void Run()
-    {
-        std::int16_t buffer[2048];
-        std::vector<char> odd;
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, parec_)) > 0;) {
-            const std::int64_t at = NowNs();
-            samples_.insert(samples_.end(), buffer, buffer + n / 2);
-            chunks_.push_back({std::int64_t(samples_.size()), at});
-        }
-    }
-    FILE* parec_ = nullptr;
-    std::thread thread_;
-    std::vector<std::int16_t> samples_;
-    std::vector<Chunk> chunks_;
-};
 
 // The game's window: the client window whose name starts with "Tapelounet".
 Window FindGameWindow(Display* dpy, Window w, int depth = 0)
@@ -294,8 +233,8 @@ int RunMovieSync(int argc, char** argv)
         std::printf("  no window of the game on the display (start the game first)\n");
         return 1;
     }
-    SinkRecording recording;
-    if (!recording.IsOpen()) {
+    bench::SinkRecorder recording;
+    if (!recording.Start()) {
         std::printf("  parec does not start\n");
         return 1;
     }
@@ -311,10 +250,13 @@ int RunMovieSync(int argc, char** argv)
     }
     recording.Stop();
     XCloseDisplay(dpy);
+    std::vector<std::int16_t> samples;
+    std::vector<bench::SinkRecorder::Chunk> chunks;
+    recording.Take(&samples, &chunks);
 
     // The clacks at the sink, at the movie's volume; the movie's are those
     // that follow the file's pattern of clacks.
-    const std::vector<Clack> heard = FindClacks(recording.Samples(), int(trackFloor * kMovieVolume));
+    const std::vector<Clack> heard = FindClacks(samples, int(trackFloor * kMovieVolume));
     size_t bestMatches = 0;
     std::int64_t offset = 0;
     for (const Clack& candidate : heard) {
@@ -351,7 +293,7 @@ int RunMovieSync(int argc, char** argv)
         if (each)
             std::printf("    clack at %6.3f s: %+6.1f ms, %5.1f ms long (%5.1f in the file)\n", Ms(c.start) / 1000,
                         moved.back(), Ms(match->length), Ms(c.length));
-        clackNs.push_back(recording.HeardNs(match->start));
+        clackNs.push_back(bench::SinkRecorder::HeardNs(chunks, size_t(match->start)));
     }
     std::printf("  clacks at the sink: %d whole, %d cut or stretched (length off by more than 5 ms), %d missing; "
                 "moved %+.1f to %+.1f ms against the first\n",

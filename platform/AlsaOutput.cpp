@@ -22,12 +22,6 @@ namespace {
 // Off unless asked for, as the sound server client's (SoundServer.cpp).
 Q_LOGGING_CATEGORY(lcAlsa, "tapelounet.sound.alsa", QtInfoMsg)
 
-qint64 ClockNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // The part of libasound the output uses, reached at run time. Loaded once
 // and kept.
 struct AlsaLibrary {
@@ -200,9 +194,9 @@ void AlsaOutput::Thread::Run()
         // clock to hold the thread back.
         qint64 written = 0;
         qint64 paceFrames = 0;
-        qint64 paceNs = ClockNs();
+        qint64 paceNs = SoundClockNs();
         while (!stopping && hooks.mix(block.data(), request.blockFrames)) {
-            const qint64 before = ClockNs();
+            const qint64 before = SoundClockNs();
             QString why;
             if (!Write(pcm, block.data(), request.blockFrames, &why)) {
                 qCDebug(lcAlsa, "ALSA's device failed: %s", qPrintable(why));
@@ -212,7 +206,7 @@ void AlsaOutput::Thread::Run()
                 break;
             }
             written += request.blockFrames;
-            const qint64 after = ClockNs();
+            const qint64 after = SoundClockNs();
             if (after - before > 1000000) {
                 paceFrames = written - queueFrames;
                 paceNs = after;

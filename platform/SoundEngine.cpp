@@ -3,6 +3,7 @@
 #include "platform/AlsaOutput.h"
 #include "platform/Quit.h"
 #include "platform/Sound.h"
+#include "platform/SoundOutput.h"
 #include "platform/SoundServer.h"
 #include "platform/Wait.h"
 
@@ -36,9 +37,9 @@ Q_LOGGING_CATEGORY(lcSound, "tapelounet.sound", QtInfoMsg)
 constexpr int kMaxVoices = 33;
 
 // What the silent output mixes at once when the clock finds it behind. After
-// a server that stopped asking for sound, all it did not take (the sounds
-// then end when they would have), up to kLongestCatchUpMs (a machine that
-// slept goes on from the moment it wakes). Otherwise a thread woken late on
+// an output that was lost, all it did not take (the sounds then end when
+// they would have), up to kLongestCatchUpMs (a machine that slept goes on
+// from the moment it wakes). Otherwise a thread woken late on
 // a busy machine, or held up between two blocks, mixes at most one block
 // more than is due and goes on from there: the sounds come late, never
 // shorter than they are by more than three blocks (one late, one held up as
@@ -54,15 +55,9 @@ int MixerVolume(int volume)
     return int(std::lround(std::clamp(volume, 0, 100) * MIX_MAX_VOLUME / 100.0));
 }
 
-qint64 ClockNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 qint64 NowMs()
 {
-    return ClockNs() / 1000000;
+    return SoundClockNs() / 1000000;
 }
 
 qint64 FramesToNs(qint64 frames)
@@ -177,14 +172,14 @@ struct SoundEngine::Mixer {
     {
         std::lock_guard held(heardLock);
         heardFrame = std::max<qint64>(0, mixedFrames.load() - aheadFrames);
-        heardNs = ClockNs();
+        heardNs = SoundClockNs();
     }
     // The frame of the mixer's output heard now.
     qint64 HeardNow() const
     {
         const qint64 mixed = mixedFrames.load();
         std::lock_guard held(heardLock);
-        return std::min(mixed, heardFrame + NsToFrames(ClockNs() - heardNs));
+        return std::min(mixed, heardFrame + NsToFrames(SoundClockNs() - heardNs));
     }
 
     // What sets the pace, under `lock`: the clock (the silent output), the
@@ -237,7 +232,7 @@ struct SoundEngine::Mixer {
     void Tell(SoundEvent event) const
     {
         if (observer && *observer) {
-            event.clockNs = ClockNs();
+            event.clockNs = SoundClockNs();
             (*observer)(event);
         }
     }
@@ -300,7 +295,7 @@ struct SoundEngine::Mixer {
     {
         pacer = output;
         taker = output;
-        outputNs = ClockNs();
+        outputNs = SoundClockNs();
         outputQueueFrames = queueFrames;
         wake.notify_all();
     }
@@ -315,8 +310,8 @@ struct SoundEngine::Mixer {
         pacer = Pacer::Clock;
         taker = Pacer::Clock;
         clockFrame = mixedFrames.load();
-        clockNs = std::max(outputNs + FramesToNs(outputQueueFrames), ClockNs() - kLongestCatchUpMs * 1000000);
-        clockNs = std::min(clockNs, ClockNs());
+        clockNs = std::max(outputNs + FramesToNs(outputQueueFrames), SoundClockNs() - kLongestCatchUpMs * 1000000);
+        clockNs = std::min(clockNs, SoundClockNs());
         catchingUp = true;
         ++losses;
         lostWhy = why;
@@ -350,7 +345,7 @@ struct SoundEngine::Mixer {
         std::vector<qint16> block(static_cast<size_t>(blockFrames));
         std::unique_lock held(lock);
         while (!stopping) {
-            const qint64 now = ClockNs();
+            const qint64 now = SoundClockNs();
             qint64 wakeAt = now + 1000 * 1000000;
             if (pacer == Pacer::Alsa) {
                 // A device takes a block each time its buffer has run down
@@ -365,7 +360,7 @@ struct SoundEngine::Mixer {
                 // The clock is looked at before every block, not only on
                 // waking: a thread held up between two blocks is then no
                 // more behind than one woken late.
-                while (!stopping && pacer == Pacer::Clock && (tap.asFastAsItCan || NextBlockIsDue(ClockNs()))) {
+                while (!stopping && pacer == Pacer::Clock && (tap.asFastAsItCan || NextBlockIsDue(SoundClockNs()))) {
                     Mix(block.data(), blockFrames);
                     NoteHeard(blockFrames); // heard from now, as it is due
                     // The clock's origin moves on a whole second at a time,
@@ -495,14 +490,14 @@ SoundOutputHooks SoundEngine::OutputHooks(Pacer output)
 {
     Mixer& m = *mixer_;
     const qint64 epoch = m.epoch;
-    const qint64 openedNs = ClockNs();
+    const qint64 openedNs = SoundClockNs();
     SoundOutputHooks hooks;
     hooks.taking = [&m, epoch, openedNs, output](int queueFrames) {
         std::lock_guard held(m.lock);
         if (m.epoch != epoch || m.stopping || (output == Pacer::Alsa && m.pacer == Pacer::Server))
             return;
         qCDebug(lcSound, "The %s takes the sound %.1f ms after it was asked, %d frames ahead",
-                output == Pacer::Server ? "sound server" : "ALSA device", (ClockNs() - openedNs) / 1e6,
+                output == Pacer::Server ? "sound server" : "ALSA device", (SoundClockNs() - openedNs) / 1e6,
                 queueFrames);
         m.OutputTakesOver(output, queueFrames);
     };
@@ -511,7 +506,7 @@ SoundOutputHooks SoundEngine::OutputHooks(Pacer output)
         if (m.epoch != epoch || m.stopping || m.pacer != output)
             return false;
         m.Mix(out, frames);
-        m.outputNs = ClockNs();
+        m.outputNs = SoundClockNs();
         // The output asks for sound as what it holds runs down, and then
         // holds its whole queue again.
         m.NoteHeard(m.outputQueueFrames);
@@ -598,7 +593,7 @@ bool SoundEngine::Open(int waitMs)
         m.pacer = Pacer::Clock;
         m.taker = Pacer::Clock;
         m.clockFrame = 0;
-        m.clockNs = ClockNs();
+        m.clockNs = SoundClockNs();
         m.stopping = false;
         m.losses = 0;
         m.lostWhy.clear();
@@ -659,14 +654,13 @@ void SoundEngine::TellOutput()
     Mixer& m = *mixer_;
     // A server that has made the game's stream has the sound, even before
     // its sink starts the stream.
-    loggedOutput_ = m.taker == Pacer::Clock && m.server && m.server->HasStream() ? QStringLiteral("pulseaudio")
-                                                                                  : Output();
+    loggedOutput_ = m.taker == Pacer::Clock && ServerHasStream() ? Pacer::Server : m.taker.load();
     static bool logged = false;
     if (std::exchange(logged, true))
         return;
-    if (loggedOutput_ == QLatin1String("pulseaudio"))
+    if (loggedOutput_ == Pacer::Server)
         qCInfo(lcSound, "Sound output: pulseaudio, %d Hz, 1 channel(s)", kFrequency);
-    else if (m.taker == Pacer::Alsa)
+    else if (loggedOutput_ == Pacer::Alsa)
         qCInfo(lcSound, "Sound output: alsa (no sound server answers; ALSA's default device), %d Hz, 1 channel(s)",
                kFrequency);
     else if (!m.server && !AsksAlsa())
@@ -707,17 +701,16 @@ void SoundEngine::WatchOutput()
     }
     // One line when the sound is lost, one when it is back.
     if (losses > loggedLosses_) {
-        if (loggedOutput_ != QLatin1String("silent"))
+        if (loggedOutput_ != Pacer::Clock)
             qCWarning(lcSound, "Sound output lost (%s); sounds play silently until it is back", qPrintable(why));
         loggedLosses_ = losses;
-        loggedOutput_ = QStringLiteral("silent");
+        loggedOutput_ = Pacer::Clock;
     }
-    const QString output = Output();
-    if (output == QLatin1String("silent") && loggedOutput_ == QLatin1String("pulseaudio") && m.server
-        && m.server->HasStream())
+    const Pacer output = m.taker;
+    if (output == Pacer::Clock && loggedOutput_ == Pacer::Server && ServerHasStream())
         return; // the server starts its stream (a null sink may take 2 s)
-    if (output != loggedOutput_ && output != QLatin1String("silent"))
-        qCInfo(lcSound, "Sound output opened: %s, %d Hz", qPrintable(output), kFrequency);
+    if (output != loggedOutput_ && output != Pacer::Clock)
+        qCInfo(lcSound, "Sound output opened: %s, %d Hz", qPrintable(OutputName(output)), kFrequency);
     loggedOutput_ = output;
 }
 
@@ -738,7 +731,7 @@ void SoundEngine::WarmUpNow(const QString& path)
             Mixer& m = *mixer_;
             ChooseOutput();
             return m.taker == Pacer::Clock
-                && (IsAskingServer() || (m.server && m.server->HasStream()) || (m.alsa && m.alsa->IsOpening()));
+                && (IsAskingServer() || ServerHasStream() || (m.alsa && m.alsa->IsOpening()));
         };
         while (waiting() && NowMs() < deadline && !IsQuitting())
             WaitTicks(1);
@@ -828,9 +821,12 @@ void SoundEngine::StopAll()
 
 QString SoundEngine::Output() const
 {
-    if (!mixer_->open)
-        return QString();
-    switch (mixer_->taker.load()) {
+    return mixer_->open ? OutputName(mixer_->taker) : QString();
+}
+
+QString SoundEngine::OutputName(Pacer output)
+{
+    switch (output) {
     case Pacer::Server:
         return QStringLiteral("pulseaudio");
     case Pacer::Alsa:
@@ -839,6 +835,11 @@ QString SoundEngine::Output() const
         break;
     }
     return QStringLiteral("silent");
+}
+
+bool SoundEngine::ServerHasStream() const
+{
+    return mixer_->server && mixer_->server->HasStream();
 }
 
 bool SoundEngine::IsOpen() const

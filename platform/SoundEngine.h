@@ -267,6 +267,11 @@ private:
     // SDL_AUDIODRIVER above).
     bool AsksServer() const;
     bool AsksAlsa() const;
+    // What Output() says of an output.
+    static QString OutputName(Pacer output);
+    // True while the sound server has made the game's stream (see
+    // SoundServer::HasStream).
+    bool ServerHasStream() const;
     // What an output tells the mixer, for the output opened now.
     SoundOutputHooks OutputHooks(Pacer output);
     // Opens ALSA's device where no sound server answers; lets go of one
@@ -301,9 +306,9 @@ private:
     int reopenIntervalMs_ = kReopenIntervalMs;
     SilentOutputTap tap_;
     QPointer<QTimer> watch_; // runs WatchOutput; gone with the application object
-    // What the log has said: the output that takes the sound (Output()), and
-    // how many outputs were lost since the engine opened.
-    QString loggedOutput_;
+    // What the log has said: the output that takes the sound, and how many
+    // outputs were lost since the engine opened.
+    Pacer loggedOutput_ = Pacer::Clock;
     int loggedLosses_ = 0;
 };
 

@@ -2,7 +2,16 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <functional>
+
+// The steady clock the sound engine and its outputs keep time by, in
+// nanoseconds since its epoch (SoundEvent::clockNs is on it too).
+inline qint64 SoundClockNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // What an output of the sound engine (the sound server's client,
 // SoundServer.h; the ALSA device, AlsaOutput.h) tells the engine, on the

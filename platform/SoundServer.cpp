@@ -27,8 +27,7 @@ Q_LOGGING_CATEGORY(lcServer, "tapelounet.sound.server", QtInfoMsg)
 
 qint64 NowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return SoundClockNs() / 1000000;
 }
 
 // The part of libpulse the client uses, reached at run time: without

@@ -4,6 +4,8 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace {
 
 // The characters a reader does not see but that change what a text is or
@@ -116,17 +118,8 @@ QString FeedText(QStringView text)
 // one after it showed in the question.
 bool HoldsMark(QStringView text)
 {
-    for (const char32_t c : text.toUcs4()) {
-        switch (QChar::category(c)) {
-        case QChar::Mark_NonSpacing:
-        case QChar::Mark_SpacingCombining:
-        case QChar::Mark_Enclosing:
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
+    const auto characters = text.toUcs4();
+    return std::any_of(characters.begin(), characters.end(), [](char32_t c) { return QChar::isMark(c); });
 }
 
 // A version as the program keeps it: the feed's text, and nothing when a

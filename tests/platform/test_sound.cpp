@@ -66,12 +66,7 @@ void Sleep(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-SoundRef OpenFixture(const char* name)
-{
-    auto sound = Sound::Open(testsupport::FixturePath(QString::fromLatin1(name)));
-    EXPECT_NE(sound, nullptr) << name;
-    return sound;
-}
+using testsupport::OpenSoundFixture;
 
 // Every test starts and ends with the output closed, so that voices and
 // decoded files do not depend on the tests run before.
@@ -109,7 +104,7 @@ protected:
     // until the mixer has started a sound asked for now.
     bool MixedPast(double ms)
     {
-        const SoundRef probe = OpenFixture("beep.mp3");
+        const SoundRef probe = OpenSoundFixture("beep.mp3");
         size_t seen = 0;
         return SleepUntil([&] {
             const auto started = recorder.Events(Kind::Started);
@@ -177,7 +172,7 @@ TEST_F(SoundTest, PlaysAnMp3AndAWavToTheirEndWithoutAnEventLoop)
         EXPECT_GE(decodedMs, c.lengthMs - 1);
         EXPECT_LE(decodedMs, c.lengthMs + c.tailMs + 1);
         recorder.Clear();
-        auto sound = OpenFixture(c.name);
+        auto sound = OpenSoundFixture(c.name);
         sound->Play();
         EXPECT_TRUE(sound->IsPlaying());
         EXPECT_GE(Engine().VoiceOf(*sound), 1);
@@ -199,7 +194,7 @@ TEST_F(SoundTest, PlaysAnMp3AndAWavToTheirEndWithoutAnEventLoop)
 
 TEST_F(SoundTest, EveryPlayIsFollowedByItsStartOnItsVoice)
 {
-    auto sound = OpenFixture("beep.wav");
+    auto sound = OpenSoundFixture("beep.wav");
     Engine().WarmUpNow(sound->Path()); // decoded: the time of a Play is the mixer's alone
     for (int i = 0; i < 10; ++i) {
         recorder.Clear();
@@ -218,7 +213,7 @@ TEST_F(SoundTest, EveryPlayIsFollowedByItsStartOnItsVoice)
 
 TEST_F(SoundTest, StopEndsPlaybackAtOnceAndPlayStartsAgainFromTheStart)
 {
-    auto sound = OpenFixture("long.mp3");
+    auto sound = OpenSoundFixture("long.mp3");
     sound->Play();
     const int voice = Engine().VoiceOf(*sound);
     ASSERT_GE(voice, 1);
@@ -257,7 +252,7 @@ TEST_F(SoundTest, StopEndsPlaybackAtOnceAndPlayStartsAgainFromTheStart)
 
 TEST_F(SoundTest, LoopingPlaysOnTheMusicVoiceUntilStopped)
 {
-    auto sound = OpenFixture("beep.wav"); // 0.3 s
+    auto sound = OpenSoundFixture("beep.wav"); // 0.3 s
     sound->PlayLooping();
     EXPECT_EQ(Engine().VoiceOf(*sound), SoundEngine::kMusicVoice);
     ASSERT_TRUE(SleepUntil([&] { return Heard("beep.wav").size() == 1; }));
@@ -290,7 +285,7 @@ TEST_F(SoundTest, LoopingPlaysOnTheMusicVoiceUntilStopped)
 
 TEST_F(SoundTest, FilesThatDoNotDecodeNeverPlayAndLeaveTheEngineUsable)
 {
-    auto broken = OpenFixture("broken.mp3"); // a text file
+    auto broken = OpenSoundFixture("broken.mp3"); // a text file
     ASSERT_NE(broken, nullptr);
     for (int attempt = 0; attempt < 2; ++attempt) {
         broken->Play();
@@ -301,7 +296,7 @@ TEST_F(SoundTest, FilesThatDoNotDecodeNeverPlayAndLeaveTheEngineUsable)
     }
     WaitWhilePlaying(broken); // returns at once
 
-    auto good = OpenFixture("beep.wav");
+    auto good = OpenSoundFixture("beep.wav");
     good->Play();
     EXPECT_TRUE(good->IsPlaying());
     ASSERT_TRUE(SleepUntil([&] { return !good->IsPlaying(); }));
@@ -317,7 +312,7 @@ TEST_F(SoundTest, ASilentHandlePlaysNothingAndNeverHoldsAWait)
     const SoundRef silent = Sound::Silent(path);
     ASSERT_NE(silent, nullptr);
     EXPECT_TRUE(silent->IsSilent());
-    EXPECT_FALSE(OpenFixture("beep.wav")->IsSilent());
+    EXPECT_FALSE(OpenSoundFixture("beep.wav")->IsSilent());
     EXPECT_EQ(silent->Path(), path);
     silent->SetVolume(30);
     EXPECT_EQ(silent->Volume(), 30);
@@ -389,7 +384,7 @@ TEST_F(SoundTest, DecodedSoundsStayWithinTheirBudgetAndAPlayingOneIsKept)
 
 TEST_F(SoundTest, VolumeIsClampedSharedAndMappedOntoTheMixer)
 {
-    auto sound = OpenFixture("long.mp3");
+    auto sound = OpenSoundFixture("long.mp3");
     const struct {
         int set;
         int expected;
@@ -419,7 +414,7 @@ TEST_F(SoundTest, VolumeIsClampedSharedAndMappedOntoTheMixer)
     sound->SetVolume(40);
     sound->PlayLooping();
     EXPECT_EQ(Engine().MixerVolumeOf(SoundEngine::kMusicVoice), 51);
-    auto quiet = OpenFixture("beep.wav");
+    auto quiet = OpenSoundFixture("beep.wav");
     quiet->SetVolume(10);
     quiet->Play();
     EXPECT_EQ(Engine().MixerVolumeOf(Engine().VoiceOf(*quiet)), 13);
@@ -428,12 +423,12 @@ TEST_F(SoundTest, VolumeIsClampedSharedAndMappedOntoTheMixer)
 
 TEST_F(SoundTest, MoreSoundsThanVoicesCutTheOldestAndSpareTheMusic)
 {
-    auto music = OpenFixture("long.mp3");
+    auto music = OpenSoundFixture("long.mp3");
     music->PlayLooping();
     std::vector<SoundRef> sounds;
     const int played = SoundEngine::kEffectVoices + 3;
     for (int i = 0; i < played; ++i) {
-        sounds.push_back(OpenFixture("long.mp3"));
+        sounds.push_back(OpenSoundFixture("long.mp3"));
         sounds.back()->Play();
         // Heard before the next comes (the music is heard first).
         ASSERT_TRUE(SleepUntil([&] { return recorder.Events(Kind::Started).size() >= size_t(i) + 2; }));
@@ -457,7 +452,7 @@ TEST_F(SoundTest, MoreSoundsThanVoicesCutTheOldestAndSpareTheMusic)
     // A freed voice goes to the next sound and nobody else is cut off.
     const int freed = Engine().VoiceOf(*sounds[played - 2]);
     sounds.erase(sounds.end() - 2); // destroyed while playing
-    auto next = OpenFixture("beep.wav");
+    auto next = OpenSoundFixture("beep.wav");
     next->Play();
     EXPECT_EQ(Engine().VoiceOf(*next), freed);
     for (int i = played - SoundEngine::kEffectVoices; i < int(sounds.size()); ++i)
@@ -475,8 +470,8 @@ TEST_F(SoundTest, MoreSoundsThanVoicesCutTheOldestAndSpareTheMusic)
 
 TEST_F(SoundTest, QuittingStopsEverySoundAndSilencesPlay)
 {
-    auto music = OpenFixture("long.mp3");
-    auto effect = OpenFixture("long.mp3");
+    auto music = OpenSoundFixture("long.mp3");
+    auto effect = OpenSoundFixture("long.mp3");
     music->PlayLooping();
     effect->Play();
     ASSERT_TRUE(music->IsPlaying() && effect->IsPlaying());
@@ -506,8 +501,8 @@ TEST_F(SoundTest, QuittingStopsEverySoundAndSilencesPlay)
 
 TEST_F(SoundTest, ShutdownClosesTheOutputAndHandlesPlayAgainAfterIt)
 {
-    auto music = OpenFixture("long.mp3");
-    auto effect = OpenFixture("beep.wav");
+    auto music = OpenSoundFixture("long.mp3");
+    auto effect = OpenSoundFixture("beep.wav");
     music->PlayLooping();
     effect->Play();
     EXPECT_TRUE(Engine().IsOpen());
@@ -567,10 +562,10 @@ TEST_F(SoundTest, AWaitedSoundIsNeverCutAndTheWaitLastsItsLength)
 {
     // A prompt that the game waits on, while more effects start than there
     // are voices: the prompt is heard to its end, and the wait lasts as long.
-    auto prompt = OpenFixture("long.mp3");
+    auto prompt = OpenSoundFixture("long.mp3");
     std::vector<SoundRef> effects;
     for (int i = 0; i < SoundEngine::kEffectVoices + 2; ++i)
-        effects.push_back(OpenFixture("beep.wav"));
+        effects.push_back(OpenSoundFixture("beep.wav"));
     prompt->Play();
     QTimer::singleShot(50, [&] {
         for (const auto& effect : effects)
@@ -599,8 +594,8 @@ TEST_F(SoundTest, WhenEverySoundIsAwaitedAFurtherVoiceIsLentAndGivenBack)
     // by an awaited sound; one more sound then gets a voice of its own.
     std::vector<SoundRef> prompts;
     for (int i = 0; i < SoundEngine::kEffectVoices; ++i)
-        prompts.push_back(OpenFixture("long.mp3"));
-    auto extra = OpenFixture("beep.wav");
+        prompts.push_back(OpenSoundFixture("long.mp3"));
+    auto extra = OpenSoundFixture("beep.wav");
     int extraVoice = -1;
     bool allPlaying = false;
     std::function<void(int)> awaitFrom = [&](int i) {
@@ -624,7 +619,7 @@ TEST_F(SoundTest, WhenEverySoundIsAwaitedAFurtherVoiceIsLentAndGivenBack)
     EXPECT_EQ(Heard("beep.wav").size(), 2u); // heard whole
 
     // Its voice goes back at the next sound played or stopped.
-    auto after = OpenFixture("beep.wav");
+    auto after = OpenSoundFixture("beep.wav");
     after->Play();
     EXPECT_EQ(Engine().EffectVoiceCount(), SoundEngine::kEffectVoices);
     after->Stop();
@@ -633,8 +628,8 @@ TEST_F(SoundTest, WhenEverySoundIsAwaitedAFurtherVoiceIsLentAndGivenBack)
 TEST_F(SoundTest, SoundsOneAfterAnotherAreHeardInOrderWithoutOverlap)
 {
     // The game's roads: a sound, a wait on it, the next sound.
-    auto first = OpenFixture("beep.wav");
-    auto second = OpenFixture("beep.mp3");
+    auto first = OpenSoundFixture("beep.wav");
+    auto second = OpenSoundFixture("beep.mp3");
     first->Play();
     WaitWhilePlaying(first);
     second->Play();
@@ -654,7 +649,7 @@ TEST_F(SoundTest, ThousandsOfRandomPlaysAndStopsNeverHangOrLoseTrack)
     const char* files[] = {"beep.mp3", "beep.wav", "long.mp3"};
     std::vector<SoundRef> sounds;
     for (int i = 0; i < 12; ++i)
-        sounds.push_back(OpenFixture(files[i % 3]));
+        sounds.push_back(OpenSoundFixture(files[i % 3]));
     std::mt19937 random(20261214);
     for (int step = 0; step < 3000; ++step) {
         SoundRef& sound = sounds[random() % sounds.size()];
@@ -688,7 +683,7 @@ TEST_F(SoundTest, WithoutASoundServerTheSilentOutputKeepsTheRealTime)
     testsupport::EnvGuard server("PULSE_SERVER");
     qputenv("SDL_AUDIODRIVER", "pulseaudio");
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(dir.filePath("no-such-server")));
-    auto sound = OpenFixture("beep.wav");
+    auto sound = OpenSoundFixture("beep.wav");
     sound->Play();
     EXPECT_TRUE(sound->IsPlaying());
     EXPECT_EQ(Engine().Output(), QStringLiteral("silent"));
@@ -723,7 +718,7 @@ TEST_F(SoundTest, WithoutASoundServerTheSoundGoesToAlsasDefaultDeviceInRealTime)
     ASSERT_TRUE(SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("alsa"); }))
         << Engine().Output().toStdString();
     EXPECT_FALSE(Engine().IsOutputMissing());
-    auto beep = OpenFixture("beep.wav");
+    auto beep = OpenSoundFixture("beep.wav");
     recorder.Clear();
     beep->Play();
     WaitWhilePlaying(beep);
@@ -750,8 +745,8 @@ TEST_F(SoundTest, WithoutASoundServerTheSoundGoesToAlsasDefaultDeviceInRealTime)
 // start in one block: the thread is held as it tells the first start.
 TEST_F(SoundTest, TheSilentOutputHeldUpAsItMixesASoundsStartMakesTheSoundLateNotShort)
 {
-    auto first = OpenFixture("beep.wav");
-    auto second = OpenFixture("beep.mp3");
+    auto first = OpenSoundFixture("beep.wav");
+    auto second = OpenSoundFixture("beep.mp3");
     for (const SoundRef& sound : {first, second}) { // decoded: both start at their Play
         sound->Play();
         sound->Stop();
@@ -941,6 +936,27 @@ protected:
             kDeadlineMs);
     }
 
+    // Plays the prompt and, once it is heard, has the server lose it as
+    // `lose` does: the wait on the prompt ends when its time is over
+    // (waitedTooLong says why it would not), the prompt mixed whole, on the
+    // silent output once the server is lost.
+    void PlayThroughALoss(const SoundRef& prompt, const std::function<void()>& lose, const char* waitedTooLong)
+    {
+        recorder.Clear();
+        prompt->Play();
+        ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("long.mp3").size() == 1; }, kDeadlineMs));
+        lose();
+        {
+            // Only a mixer that waits for the lost server would need the guard.
+            testsupport::HangGuard guard;
+            WaitWhilePlaying(prompt);
+            ASSERT_FALSE(guard.Fired()) << waitedTooLong;
+        }
+        const auto heard = Heard("long.mp3");
+        ASSERT_EQ(heard.size(), 2u);
+        EXPECT_FALSE(heard[1].cut);
+    }
+
     testsupport::PrivateSoundServer server;
     testsupport::MainThreadWatchdog watchdog;
 };
@@ -951,27 +967,17 @@ TEST_F(SoundServerTest, AServerThatStopsAnsweringIsLostWithoutHoldingAnythingAnd
     ASSERT_TRUE(server.Start());
     Engine().WarmUpNow();
     ASSERT_TRUE(ServerTakesTheSound());
-    auto beep = OpenFixture("beep.wav");
+    auto beep = OpenSoundFixture("beep.wav");
     ASSERT_TRUE(HeardAtTheSink(beep));
     Engine().StopAll();
 
     // The server hangs while a prompt plays: the wait on it ends when its
     // time is over, the prompt mixed whole (on the silent output once the
-    // server has stopped asking for sound).
-    auto prompt = OpenFixture("long.mp3");
-    recorder.Clear();
-    prompt->Play();
-    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("long.mp3").size() == 1; }, kDeadlineMs));
-    server.Freeze();
-    {
-        // Only a mixer that waits for the hung server would need the guard.
-        testsupport::HangGuard guard;
-        WaitWhilePlaying(prompt);
-        ASSERT_FALSE(guard.Fired()) << "the wait lasted as long as the server hung";
-    }
+    // server has stopped answering).
+    auto prompt = OpenSoundFixture("long.mp3");
+    ASSERT_NO_FATAL_FAILURE(
+        PlayThroughALoss(prompt, [&] { server.Freeze(); }, "the wait lasted as long as the server hung"));
     const auto heard = Heard("long.mp3");
-    ASSERT_EQ(heard.size(), 2u);
-    EXPECT_FALSE(heard[1].cut);
     EXPECT_NEAR(heard[1].mixerMs - heard[0].mixerMs, kLongMp3Ms, 60);
     ASSERT_TRUE(SilentOutputTakesTheSound());
     EXPECT_TRUE(Engine().IsOutputMissing());
@@ -1013,9 +1019,9 @@ TEST_F(SoundServerTest, AServerHungAsTheGameStartsHoldsNeitherTheStartNorTheEnd)
     EXPECT_TRUE(eventRan);
     EXPECT_EQ(Engine().Output(), QStringLiteral("silent"));
     EXPECT_TRUE(Engine().IsAskingServer());
-    auto music = OpenFixture("long.mp3");
+    auto music = OpenSoundFixture("long.mp3");
     music->PlayLooping();
-    auto beep = OpenFixture("beep.wav");
+    auto beep = OpenSoundFixture("beep.wav");
     beep->Play();
     WaitWhilePlaying(beep);
     ASSERT_FALSE(guard.Fired()) << "the wait lasted as long as the server hung";
@@ -1041,7 +1047,7 @@ TEST_F(SoundServerTest, AServerHungAsTheGameStartsHoldsNeitherTheStartNorTheEnd)
 TEST_F(SoundServerTest, AServerStartedLateOrAgainTakesTheSoundAndTheMusicGoesOnUncut)
 {
     // None there when the game starts.
-    auto music = OpenFixture("long.mp3");
+    auto music = OpenSoundFixture("long.mp3");
     music->PlayLooping();
     EXPECT_EQ(Engine().Output(), QStringLiteral("silent"));
     EXPECT_TRUE(Engine().IsOutputMissing());
@@ -1078,7 +1084,7 @@ TEST_F(SoundServerTest, AStreamTheServerRemovesIsMadeAgainAtOnce)
     ASSERT_TRUE(server.Start());
     Engine().WarmUpNow();
     ASSERT_TRUE(ServerTakesTheSound());
-    auto beep = OpenFixture("beep.wav");
+    auto beep = OpenSoundFixture("beep.wav");
     ASSERT_TRUE(HeardAtTheSink(beep));
     for (int removal = 1; removal <= 2; ++removal) {
         const std::vector<int> before = server.Streams();
@@ -1105,7 +1111,7 @@ TEST_F(SoundServerTest, ASinkThatStartsTheStreamLateIsNoLossAndTheSoundsKeepThei
     SoundLog log;
     ASSERT_TRUE(server.Start(testsupport::PrivateSoundServer::Sink::LikeNoCard));
     Engine().WarmUpNow();
-    auto beep = OpenFixture("beep.wav");
+    auto beep = OpenSoundFixture("beep.wav");
     recorder.Clear();
     beep->Play();
     {
@@ -1117,7 +1123,8 @@ TEST_F(SoundServerTest, ASinkThatStartsTheStreamLateIsNoLossAndTheSoundsKeepThei
     EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
     ASSERT_TRUE(ServerTakesTheSound());
     ASSERT_TRUE(HeardAtTheSink(beep));
-    EXPECT_EQ(server.Streams(), std::vector<int>{0}) << "the server's first stream of the game is not the one that plays";
+    EXPECT_EQ(server.Streams(), std::vector<int>{0})
+        << "the server's first stream of the game is not the one that plays";
     EXPECT_EQ(log.Count("Sound output lost"), 0) << log.All().toStdString();
 }
 
@@ -1130,20 +1137,10 @@ TEST_F(SoundServerTest, ASinkThatStopsPlayingIsLostAndTheSoundsKeepTheirTime)
     ASSERT_TRUE(server.Start());
     Engine().WarmUpNow();
     ASSERT_TRUE(ServerTakesTheSound());
-    auto prompt = OpenFixture("long.mp3");
-    recorder.Clear();
-    prompt->Play();
-    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("long.mp3").size() == 1; }, kDeadlineMs));
-    server.SuspendSink(true);
-    {
-        testsupport::HangGuard guard;
-        WaitWhilePlaying(prompt);
-        ASSERT_FALSE(guard.Fired()) << "the wait lasted as long as the sink was suspended";
-    }
-    const auto heard = Heard("long.mp3");
-    ASSERT_EQ(heard.size(), 2u);
-    EXPECT_FALSE(heard[1].cut);
-    EXPECT_TRUE(KeptRealTime(heard));
+    auto prompt = OpenSoundFixture("long.mp3");
+    ASSERT_NO_FATAL_FAILURE(PlayThroughALoss(prompt, [&] { server.SuspendSink(true); },
+                                             "the wait lasted as long as the sink was suspended"));
+    EXPECT_TRUE(KeptRealTime(Heard("long.mp3")));
     ASSERT_TRUE(SilentOutputTakesTheSound());
     server.SuspendSink(false);
     ASSERT_TRUE(ServerTakesTheSound());
@@ -1182,7 +1179,7 @@ TEST_F(HungServerTest, TheGameRunsOnTheSilentOutputAndTheMainThreadAnswersWhileT
     EXPECT_TRUE(Engine().IsOutputMissing());
 
     // The sound keeps its time on the silent output, and a wait on it ends.
-    auto beep = OpenFixture("beep.wav");
+    auto beep = OpenSoundFixture("beep.wav");
     beep->Play();
     EXPECT_TRUE(beep->IsPlaying());
     WaitWhilePlaying(beep);
@@ -1197,7 +1194,7 @@ TEST_F(HungServerTest, TheGameRunsOnTheSilentOutputAndTheMainThreadAnswersWhileT
 
 TEST_F(HungServerTest, ASoundPlayedWithoutAWarmUpWaitsForTheServerOnlyAMoment)
 {
-    auto beep = OpenFixture("beep.wav");
+    auto beep = OpenSoundFixture("beep.wav");
     beep->Play();
     EXPECT_EQ(Engine().Output(), QStringLiteral("silent"));
     EXPECT_TRUE(Engine().IsAskingServer());

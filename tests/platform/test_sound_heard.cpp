@@ -21,12 +21,7 @@ namespace {
 
 constexpr qint64 kBlockNs = qint64(SoundEngine::kBufferFrames) * 1000000000 / SoundEngine::kFrequency;
 
-SoundRef OpenFixture(const char* name)
-{
-    auto sound = Sound::Open(testsupport::FixturePath(QString::fromLatin1(name)));
-    EXPECT_NE(sound, nullptr) << name;
-    return sound;
-}
+using testsupport::OpenSoundFixture;
 
 class SoundHeardTest : public ::testing::Test {
 protected:
@@ -39,7 +34,7 @@ TEST_F(SoundHeardTest, TheMusicVoiceIsMixedAtItsVolume)
 {
     testsupport::MixedSound mixed;
     const testsupport::ScopedOutputTap tap(mixed.Tap());
-    const SoundRef music = OpenFixture("beep.wav");
+    const SoundRef music = OpenSoundFixture("beep.wav");
     const double loopMs = Engine().DecodedLengthMs(music->Path());
     ASSERT_GT(loopMs, 0);
     // A whole turn of the loop, wherever it starts, holds the file's loudest
@@ -155,7 +150,7 @@ TEST_F(SoundServerHeardTest, TheServerKeepsLittleMoreThanItWasAskedForAheadOfWha
     ASSERT_TRUE(server.Start());
     Engine().WarmUpNow();
     ASSERT_TRUE(testsupport::WaitFor([] { return Engine().Output() == QLatin1String("pulseaudio"); }));
-    const SoundRef music = OpenFixture("long.mp3");
+    const SoundRef music = OpenSoundFixture("long.mp3");
     music->PlayLooping();
     server.Record();
     ASSERT_TRUE(testsupport::WaitFor([&] { return server.Loudest() > 1000; })); // heard at the sink

@@ -1,16 +1,16 @@
 #pragma once
 // What the mixer put out, sample by sample, as a child would hear it: every
 // block the silent output mixes, handed to a test through its tap, kept
-// whole with the time (std::chrono::steady_clock) at which the mixing
-// thread handed it over. Give Tap() to a ScopedOutputTap declared after this
-// object: the tap then ends before the record goes.
+// whole with the time (SoundClockNs) at which the mixing thread handed it
+// over. Give Tap() to a ScopedOutputTap declared after this object: the tap
+// then ends before the record goes.
 
 #include "platform/SoundEngine.h"
+#include "platform/SoundOutput.h"
 
 #include <QtGlobal>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -51,7 +51,7 @@ public:
         return loudest;
     }
 
-    // When each block was handed over, in nanoseconds of steady_clock.
+    // When each block was handed over (SoundClockNs).
     std::vector<qint64> BlockTimesNs() const
     {
         std::lock_guard held(lock_);
@@ -62,9 +62,7 @@ private:
     // On the mixing thread, which holds the mixer's lock meanwhile.
     void Add(const qint16* samples, int frames)
     {
-        const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch())
-                               .count();
+        const qint64 now = SoundClockNs();
         std::lock_guard held(lock_);
         samples_.insert(samples_.end(), samples, samples + frames);
         blockTimesNs_.push_back(now);

@@ -4,11 +4,13 @@
 // with its voice and its place in the mixer's output. The engine tells from
 // the mixer's own thread, so the record is guarded.
 
+#include "platform/Sound.h"
 #include "platform/SoundEngine.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <mutex>
@@ -66,6 +68,15 @@ public:
     ScopedOutputTap(const ScopedOutputTap&) = delete;
     ScopedOutputTap& operator=(const ScopedOutputTap&) = delete;
 };
+
+// A sound of the tests' fixtures, opened; the test fails when it does not
+// open.
+inline SoundRef OpenSoundFixture(const char* name)
+{
+    auto sound = Sound::Open(FixturePath(QString::fromLatin1(name)));
+    EXPECT_NE(sound, nullptr) << name;
+    return sound;
+}
 
 inline QString FileNameOf(const SoundEvent& event)
 {
