@@ -6,6 +6,7 @@
 #include "platform/MovieSound.h"
 
 #include "platform/SoundEngine.h"
+#include "platform/SoundOutput.h"
 
 #include <QtGlobal>
 
@@ -86,13 +87,57 @@ gboolean Unprepare(GstAudioSink* sink)
     return TRUE;
 }
 
+// When the segment of the ring buffer that the sink's thread hands to Write
+// is due to be heard, on the engine's clock (SoundClockNs); 0 when not
+// known. The base class puts each sample in its ring buffer at the place its
+// time on the pipeline's clock gives, through the calibration it made of
+// its own clock against the pipeline's as the movie started to play, and
+// never corrects it after (slave-method none): the segment handed over now
+// is the one the ring buffer has read up to.
+qint64 DueNsOfSegment(GstAudioSink* sink)
+{
+    GstAudioBaseSink* base = GST_AUDIO_BASE_SINK(sink);
+    GstAudioRingBuffer* ring = base->ringbuffer;
+    GstClock* ownClock = base->provided_clock;
+    if (!ring || !ownClock || ring->spec.info.rate <= 0)
+        return 0;
+    GstClock* clock = nullptr;
+    GST_OBJECT_LOCK(sink);
+    if (GST_ELEMENT_CLOCK(sink))
+        clock = GST_CLOCK(gst_object_ref(GST_ELEMENT_CLOCK(sink)));
+    GST_OBJECT_UNLOCK(sink);
+    if (!clock)
+        return 0;
+    const gint segment = g_atomic_int_get(&ring->segdone) - ring->segbase;
+    const guint64 sample = guint64(std::max(0, segment)) * guint64(ring->samples_per_seg);
+    GstClockTime internal, external, rateNum, rateDenom;
+    gst_clock_get_calibration(ownClock, &internal, &external, &rateNum, &rateDenom);
+    const GstClockTime ownTime =
+        gst_util_uint64_scale_int(sample, GST_SECOND, ring->spec.info.rate) + GST_AUDIO_CLOCK_CAST(ownClock)->time_offset;
+    const GstClockTime due = gst_clock_adjust_with_calibration(nullptr, ownTime, internal, external, rateNum,
+                                                               rateDenom == 0 ? 1 : rateDenom);
+    // The pipeline's clock (the system's monotonic clock, as Qt's player
+    // sets it) onto the engine's.
+    const GstClockTime now = gst_clock_get_time(clock);
+    const qint64 engineNow = SoundClockNs();
+    gst_object_unref(clock);
+    if (!GST_CLOCK_TIME_IS_VALID(due) || !GST_CLOCK_TIME_IS_VALID(now))
+        return 0;
+    const qint64 dueNs = engineNow + (qint64(due) - qint64(now));
+    return dueNs != 0 ? dueNs : 1;
+}
+
 gint Write(GstAudioSink* sink, gpointer data, guint length)
 {
     const auto stream = StreamOf(Self(sink));
     if (!stream)
         return -1;
+    // The sink's own thread, which the mixer waits on for the movie's sound.
+    static thread_local bool raised = false;
+    if (!std::exchange(raised, true))
+        SoundEngine::RaiseThreadForSound();
     const int frames = int(length / sizeof(qint16));
-    const int taken = stream->Write(static_cast<const qint16*>(data), frames);
+    const int taken = stream->Write(static_cast<const qint16*>(data), frames, DueNsOfSegment(sink));
     // Cut short by a reset: the rest of the segment is dropped, not played
     // after it.
     return taken == frames ? gint(length) : -1;
@@ -102,6 +147,23 @@ guint Delay(GstAudioSink* sink)
 {
     const auto stream = StreamOf(Self(sink));
     return stream ? guint(stream->DelayFrames()) : 0;
+}
+
+// The base class's render, which puts each buffer of sound in the ring
+// buffer at its time.
+GstFlowReturn (*baseRender)(GstBaseSink*, GstBuffer*) = nullptr;
+
+// Called on the thread that decodes the movie's sound and hands it on (one
+// of the player's streaming threads): that thread, too, is one the sound
+// waits on. Starved by a busy machine, it let the ring buffer run dry, and
+// the base class then drops the samples that come too late to be heard in
+// time: clacks with their first half missing beside 8 busy loops.
+GstFlowReturn Render(GstBaseSink* sink, GstBuffer* buffer)
+{
+    static thread_local bool raised = false;
+    if (!std::exchange(raised, true))
+        SoundEngine::RaiseThreadForSound();
+    return baseRender(sink, buffer);
 }
 
 void Reset(GstAudioSink* sink)
@@ -127,6 +189,9 @@ void InitClass(gpointer klass, gpointer)
                                         "channels", G_TYPE_INT, 1, nullptr);
     gst_element_class_add_pad_template(elementClass, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
     gst_caps_unref(caps);
+    auto* baseSinkClass = GST_BASE_SINK_CLASS(klass);
+    baseRender = baseSinkClass->render;
+    baseSinkClass->render = Render;
     auto* sinkClass = reinterpret_cast<GstAudioSinkClass*>(klass);
     sinkClass->open = Open;
     sinkClass->prepare = Prepare;
@@ -246,16 +311,17 @@ void MovieSoundBranch::Attach()
     }
     reinterpret_cast<MovieSoundSink*>(sink)->volume = volume_;
     // The sink plays at the mixer's pace, never corrected to the pipeline's
-    // clock: Qt's player makes the system clock the pipeline's, and an
-    // audio sink that follows another clock drops or inserts some 20 ms of
-    // sound each time it finds itself that far off it (GStreamer's skew
-    // correction). The mixer's pace is the sound server's, the system
-    // clock's give or take what a sound card drifts (well under a
-    // millisecond over the movie); but the mixer falls behind the clock by
-    // what a busy machine holds it up, and the sink then tore the clacks:
-    // 6 of 76 cut short beside 8 busy loops, up to 2 in 5 of the movie's
-    // samples dropped on the silent output. So the sound stays whole, at
-    // most that much behind the picture.
+    // clock by GStreamer: Qt's player makes the system clock the
+    // pipeline's, and an audio sink that follows another clock drops or
+    // inserts some 20 ms of sound each time it finds itself that far off it
+    // (GStreamer's skew correction), wherever that falls: beside 8 busy
+    // loops it tore 6 of 76 clacks, and on the silent output up to 2 in 5
+    // of the movie's samples were dropped. Instead each segment is written
+    // with the time it is due on the pipeline's clock (DueNsOfSegment), and
+    // the engine's mixer keeps the stream in step with it, dropping or
+    // adding sound in its quiet stretches (SoundStream): a mixer that a busy
+    // machine held up, or a server that hung, leaves the sound behind its
+    // picture only until the next stretch between two clacks.
     gst_util_set_object_arg(G_OBJECT(sink), "slave-method", "none");
     gst_bin_add_many(GST_BIN(pipeline), convert, resample, sink, nullptr);
     if (gst_element_link_many(selector, convert, resample, sink, nullptr)) {

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -108,22 +109,177 @@ struct SoundStream::State {
     const SoundEngine::Mixer* mixer = nullptr; // whose output says what is heard
     std::atomic<int> volume{MIX_MAX_VOLUME};
 
+    // When the frames are due to be heard, for a stream written with times:
+    // from the frame `index` on (counted in frames written since the last
+    // reset), one frame after another from dueNs. A mark is kept where the
+    // times written do not follow on from the one before.
+    struct Mark {
+        qint64 index = 0;
+        qint64 dueNs = 0;
+    };
+    std::deque<Mark> marks;
+    qint64 written = 0;  // frames written since the last reset
+    qint64 consumed = 0; // frames mixed or dropped since the last reset: the head's index
+    // What was heard of the stream just before its head: quiet frames in a
+    // row, and frames since the last quiet stretch (both capped).
+    int quietBefore = 0;
+    int soundSince = 0;
+    // A gap being added (frames of silence still to come, after gapAfter
+    // more frames of the stream), and the frames of the fade in after it.
+    int gapAfter = 0;
+    int gapLeft = 0;
+    int fadeIn = 0;
+
+    static constexpr int kCap = 10 * SoundEngine::kFrequency;
+    static int FramesOfMs(int ms) { return SoundEngine::kFrequency * ms / 1000; }
+
+    qint16& At(int offset) { return ring[size_t((head + offset) % kCapacityFrames)]; }
+    static bool IsQuiet(qint16 sample) { return std::abs(int(sample)) <= kQuietLevel; }
+
+    // Under lock: the frames written next are due from dueNs (0: no time of
+    // their own).
+    void AddMark(qint64 dueNs)
+    {
+        if (dueNs == 0)
+            return;
+        if (!marks.empty()) {
+            const auto& last = marks.back();
+            if (std::llabs(last.dueNs + FramesToNs(written - last.index) - dueNs) < FramesToNs(1))
+                return; // follows on
+        }
+        marks.push_back({written, dueNs});
+    }
+
+    // Under lock: when the frame at the head is due; 0 when it has no time.
+    qint64 HeadDueNs()
+    {
+        while (marks.size() > 1 && marks[1].index <= consumed)
+            marks.pop_front();
+        if (marks.empty() || marks.front().index > consumed)
+            return 0;
+        return marks.front().dueNs + FramesToNs(consumed - marks.front().index);
+    }
+
+    // Under lock: the quiet frames from the head on, up to limit.
+    int QuietAhead(int limit)
+    {
+        const int n = std::min(limit, count);
+        int quiet = 0;
+        while (quiet < n && IsQuiet(At(quiet)))
+            ++quiet;
+        return quiet;
+    }
+
+    // Under lock: frames dropped from the head, unheard.
+    void Drop(int frames)
+    {
+        head = (head + frames) % kCapacityFrames;
+        count -= frames;
+        consumed += frames;
+    }
+
+    // Under lock: the frame at the head is heard at heardNs. Where that is
+    // further from when it is due than kInStepMs, the stream is brought back
+    // to its time: frames dropped, or silence added, in a quiet stretch (at
+    // least kQuietLeadMs of quiet heard before the head, and kQuietTrailMs
+    // of quiet kept before the sound that follows), so that every sound of
+    // it stays whole. Only a stream that keeps sounding past
+    // kLongestSoundMs while it is further off than kMostLateMs or
+    // kMostEarlyMs is cut into, with a short fade.
+    void KeepInStep(qint64 heardNs)
+    {
+        const qint64 dueNs = HeadDueNs();
+        if (dueNs == 0 || count == 0 || gapLeft > 0)
+            return;
+        const qint64 lateNs = heardNs - dueNs;
+        if (std::llabs(lateNs) <= qint64(kInStepMs) * 1000000)
+            return;
+        // Times that far off are not the stream's (a clock that jumped):
+        // it plays as it comes rather than be held up or dropped whole.
+        if (lateNs > qint64(kFarOffMs) * 1000000 || -lateNs > qint64(kFarOffMs) * 1000000 / 10)
+            return;
+        const int off = int(std::min<qint64>(NsToFrames(std::llabs(lateNs)), kCap));
+        const int trail = FramesOfMs(kQuietTrailMs);
+        const bool inQuiet = quietBefore >= FramesOfMs(kQuietLeadMs);
+        const bool cut = soundSince >= FramesOfMs(kLongestSoundMs);
+        if (lateNs > 0) {
+            if (inQuiet) {
+                const int drop = std::min(off, QuietAhead(off + trail) - trail);
+                if (drop > 0) {
+                    Drop(drop);
+                    quietBefore = std::min(kCap, quietBefore + drop);
+                }
+            } else if (cut && lateNs > qint64(kMostLateMs) * 1000000) {
+                // Crossfaded over kFadeFrames from where the head is to
+                // where it goes.
+                const int drop = std::min(off, count - kFadeFrames);
+                if (drop <= 0)
+                    return;
+                for (int i = 0; i < kFadeFrames; ++i)
+                    At(drop + i) = qint16((At(i) * (kFadeFrames - i) + At(drop + i) * i) / kFadeFrames);
+                Drop(drop);
+                soundSince = 0;
+            }
+        } else if (inQuiet && QuietAhead(trail) >= std::min(trail, count)) {
+            gapAfter = 0;
+            gapLeft = off;
+        } else if (cut && -lateNs > qint64(kMostEarlyMs) * 1000000 && count > kFadeFrames) {
+            // Faded out over kFadeFrames, then the gap, then faded in.
+            for (int i = 0; i < kFadeFrames; ++i)
+                At(i) = qint16(At(i) * (kFadeFrames - i) / kFadeFrames);
+            gapAfter = kFadeFrames;
+            gapLeft = off;
+            fadeIn = kFadeFrames;
+            soundSince = 0;
+        }
+    }
+
     // Under the mixer's lock: adds up to frames held to acc, the mixer's
-    // output from its frame blockStart.
-    void MixInto(qint32* acc, int frames, qint64 blockStart)
+    // output from its frame blockStart, whose first frame is heard at
+    // heardNs (0: not known; the stream is then mixed as it comes).
+    void MixInto(qint32* acc, int frames, qint64 blockStart, qint64 heardNs)
     {
         std::lock_guard held(lock);
-        const int n = std::min(frames, count);
-        if (n > 0) {
-            takenFrames += n;
-            takenEndFrame = blockStart + n;
-        }
+        const qint64 consumedBefore = consumed;
+        if (heardNs != 0)
+            KeepInStep(heardNs);
         const int gain = volume;
-        for (int i = 0; i < n; ++i)
-            acc[i] += ring[size_t((head + i) % kCapacityFrames)] * gain / MIX_MAX_VOLUME;
-        head = (head + n) % kCapacityFrames;
-        count -= n;
-        if (n > 0)
+        const int lead = FramesOfMs(kQuietLeadMs);
+        int taken = 0;
+        int lastTaken = -1;
+        for (int i = 0; i < frames; ++i) {
+            qint16 sample = 0;
+            if (gapLeft > 0 && gapAfter == 0) {
+                --gapLeft; // silence added
+            } else if (count > 0) {
+                sample = At(0);
+                if (gapLeft == 0 && fadeIn > 0) {
+                    sample = qint16(sample * (kFadeFrames - fadeIn) / kFadeFrames);
+                    --fadeIn;
+                }
+                acc[i] += sample * gain / MIX_MAX_VOLUME;
+                Drop(1);
+                ++taken;
+                lastTaken = i;
+                if (gapAfter > 0)
+                    --gapAfter;
+            }
+            if (IsQuiet(sample)) {
+                quietBefore = std::min(kCap, quietBefore + 1);
+                if (quietBefore >= lead)
+                    soundSince = 0;
+            } else {
+                quietBefore = 0;
+                soundSince = std::min(kCap, soundSince + 1);
+            }
+        }
+        if (taken > 0) {
+            takenFrames += taken;
+            takenEndFrame = blockStart + lastTaken + 1;
+        }
+        // A writer waiting for room has some, whether the frames were mixed
+        // or dropped.
+        if (consumed != consumedBefore)
             changed.notify_all();
     }
 };
@@ -250,8 +406,9 @@ struct SoundEngine::Mixer {
     }
 
     // Under `lock`: mixes the next frames into out, telling what starts and
-    // ends there.
-    void Mix(qint16* out, int frames)
+    // ends there. Their first frame is heard at heardNs (0: not known), by
+    // which the streams keep in step with their times.
+    void Mix(qint16* out, int frames, qint64 heardNs)
     {
         const qint64 blockStart = mixedFrames.load();
         sum.assign(size_t(frames), 0);
@@ -283,7 +440,7 @@ struct SoundEngine::Mixer {
                                      }),
                       streams.end());
         for (const auto& stream : streams)
-            stream->MixInto(sum.data(), frames, blockStart);
+            stream->MixInto(sum.data(), frames, blockStart, heardNs);
         for (int i = 0; i < frames; ++i)
             out[i] = qint16(std::clamp<qint32>(sum[size_t(i)], -32768, 32767));
         mixedFrames.store(blockStart + frames);
@@ -342,6 +499,7 @@ struct SoundEngine::Mixer {
     // may rightly ask for nothing for seconds.)
     void RunClock()
     {
+        SoundEngine::RaiseThreadForSound();
         std::vector<qint16> block(static_cast<size_t>(blockFrames));
         std::unique_lock held(lock);
         while (!stopping) {
@@ -361,7 +519,10 @@ struct SoundEngine::Mixer {
                 // waking: a thread held up between two blocks is then no
                 // more behind than one woken late.
                 while (!stopping && pacer == Pacer::Clock && (tap.asFastAsItCan || NextBlockIsDue(SoundClockNs()))) {
-                    Mix(block.data(), blockFrames);
+                    // The block is heard when the clock has it due (a
+                    // tap that mixes as fast as it can hears nothing).
+                    Mix(block.data(), blockFrames,
+                        tap.asFastAsItCan ? 0 : clockNs + FramesToNs(mixedFrames - clockFrame));
                     NoteHeard(blockFrames); // heard from now, as it is due
                     // The clock's origin moves on a whole second at a time,
                     // exactly, so that its figures never grow large.
@@ -397,7 +558,7 @@ SoundStream::~SoundStream()
     Close();
 }
 
-int SoundStream::Write(const qint16* samples, int frames)
+int SoundStream::Write(const qint16* samples, int frames, qint64 dueNs)
 {
     State& s = *state_;
     std::unique_lock held(s.lock);
@@ -406,9 +567,12 @@ int SoundStream::Write(const qint16* samples, int frames)
     while (done < frames && !s.closed && s.resets == resets) {
         if (s.mixed) {
             const int n = std::min(frames - done, kCapacityFrames - s.count);
+            if (n > 0 && dueNs != 0)
+                s.AddMark(dueNs + FramesToNs(done));
             for (int i = 0; i < n; ++i)
                 s.ring[size_t((s.head + s.count + i) % kCapacityFrames)] = samples[done + i];
             s.count += n;
+            s.written += n;
             done += n;
             if (done < frames)
                 s.changed.wait(held);
@@ -436,11 +600,17 @@ int SoundStream::DelayFrames() const
 
 void SoundStream::Reset()
 {
-    std::lock_guard held(state_->lock);
-    state_->count = 0;
-    state_->takenFrames = 0;
-    ++state_->resets;
-    state_->changed.notify_all();
+    State& s = *state_;
+    std::lock_guard held(s.lock);
+    s.count = 0;
+    s.takenFrames = 0;
+    // What comes next has times of its own.
+    s.marks.clear();
+    s.written = s.consumed = 0;
+    s.quietBefore = s.soundSince = 0;
+    s.gapAfter = s.gapLeft = s.fadeIn = 0;
+    ++s.resets;
+    s.changed.notify_all();
 }
 
 void SoundStream::SetVolume(int volume)
@@ -476,6 +646,11 @@ SoundEngine::SoundEngine()
 
 SoundEngine::~SoundEngine() = default;
 
+void SoundEngine::RaiseThreadForSound()
+{
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+}
+
 bool SoundEngine::AsksServer() const
 {
     return AskedFor({"pulseaudio", "pulse", "pipewire"}) && SoundServer::Available();
@@ -505,8 +680,11 @@ SoundOutputHooks SoundEngine::OutputHooks(Pacer output)
         std::lock_guard held(m.lock);
         if (m.epoch != epoch || m.stopping || m.pacer != output)
             return false;
-        m.Mix(out, frames);
-        m.outputNs = SoundClockNs();
+        // The output holds its whole queue once it has these frames: the
+        // first of them is heard that long from now, less the block.
+        const qint64 now = SoundClockNs();
+        m.Mix(out, frames, now + FramesToNs(m.outputQueueFrames - frames));
+        m.outputNs = now;
         // The output asks for sound as what it holds runs down, and then
         // holds its whole queue again.
         m.NoteHeard(m.outputQueueFrames);

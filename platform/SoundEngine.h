@@ -235,6 +235,12 @@ public:
     using Observer = std::function<void(const SoundEvent&)>;
     void SetObserver(Observer observer);
 
+    // Gives the calling thread the most the system grants (nice -20 where it
+    // may, through rtkit on a desktop), as the outputs' threads have: a
+    // thread that sound waits on (the silent output's, a stream's writer)
+    // seldom leaves the sound late or with a hole on a busy machine.
+    static void RaiseThreadForSound();
+
     // Told, on the main thread, the path of a file that a play found does not
     // decode (damaged past what opening it looked at), once per file. Such a
     // sound ends at once. Empty: nobody is told.
@@ -318,11 +324,35 @@ private:
 // it waits on the sound server: the mixer takes what it holds whatever the
 // output, and while the engine is closed a write takes the sound's own time
 // and drops it. Every function may be called from any thread.
+//
+// A stream written with the times its frames are due to be heard (the
+// movie's sound, due with its picture) is kept in step with them: the mixer
+// knows when each block it mixes will be heard (the output's queue ahead of
+// what is heard, or the silent output's clock), and where what is heard of
+// the stream falls behind its time (an output held up by a busy machine, a
+// server lost and back) or runs ahead of it by more than kInStepMs, it
+// drops frames of the stream, or adds silence, in a quiet stretch of it
+// (under kQuietLevel, kQuietLeadMs of it heard before, kQuietTrailMs kept
+// before the sound that follows), so that each of its sounds stays whole.
+// A stream that sounds on past kLongestSoundMs while it is more than
+// kMostLateMs behind or kMostEarlyMs ahead is cut into instead, with a
+// short fade (kFadeFrames).
 class SoundStream {
 public:
     // What the stream holds at most, in frames (100 ms): a write waits while
     // it is full, until the mixer has taken some.
     static constexpr int kCapacityFrames = SoundEngine::kFrequency / 10;
+    static constexpr int kInStepMs = 15;
+    static constexpr int kQuietLevel = 256; // -42 dB, as written
+    static constexpr int kQuietLeadMs = 20;
+    static constexpr int kQuietTrailMs = 5;
+    static constexpr int kLongestSoundMs = 250;
+    static constexpr int kMostLateMs = 80;
+    static constexpr int kMostEarlyMs = 30;
+    static constexpr int kFadeFrames = 64;
+    // Times further off than this (behind; a tenth of it ahead) are not
+    // believed: the stream then plays as it comes.
+    static constexpr int kFarOffMs = 10000;
 
     ~SoundStream();
     SoundStream(const SoundStream&) = delete;
@@ -330,7 +360,10 @@ public:
 
     // Writes frames, waiting while the stream is full. Returns the frames
     // taken: all of them, or fewer when Reset or Close came meanwhile.
-    int Write(const qint16* samples, int frames);
+    // dueNs: when the first of them is due to be heard (SoundClockNs), the
+    // others one after another; 0 when they have no time of their own and
+    // play as they come.
+    int Write(const qint16* samples, int frames, qint64 dueNs = 0);
     // The frames written and not yet heard: what the stream holds, and what
     // the output holds ahead of what is heard.
     int DelayFrames() const;

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -88,7 +91,24 @@ protected:
 
     MovieRef tone_;
     testsupport::MixedSound mixed_;
-    const testsupport::ScopedOutputTap tap_{mixed_.Tap()};
+    // Set to hold the mixing thread up once, that many milliseconds, after
+    // the next block it mixes in which a sound starts (as a busy machine
+    // holds it up, here in the middle of a sound), and where in the mixer's
+    // output that came.
+    std::atomic<int> holdUpMs_{0};
+    std::atomic<qint64> heldUpAt_{-1};
+    bool lastHeard_ = false; // the mixing thread's: the block before held sound
+    const testsupport::ScopedOutputTap tap_{{[this, record = mixed_.Tap().tap](const qint16* samples, int frames) {
+        record(samples, frames);
+        const bool starts = !lastHeard_ && std::any_of(samples, samples + frames, Heard);
+        lastHeard_ = std::any_of(samples, samples + frames, Heard);
+        if (holdUpMs_ == 0 || !starts)
+            return;
+        if (const int ms = holdUpMs_.exchange(0)) {
+            heldUpAt_ = mixed_.Frames();
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        }
+    }}};
     MoviePlayer player_; // gone first, its pipeline with it
 };
 
@@ -115,6 +135,105 @@ TEST_F(MovieHeardTest, TheMoviesSoundIsMixedWhole)
     const qint64 heard = std::count_if(played.begin(), played.end(), Heard);
     EXPECT_GE(heard, kToneFrames * 7 / 10) << heard << " samples heard of the tone's " << kToneFrames;
     EXPECT_LE(heard, kToneFrames) << heard << " samples heard of the tone's " << kToneFrames;
+}
+
+// tests/fixtures/clicks.mp4 (tests/fixtures/README.md): 14 clicks, each a
+// 60 ms burst of a 1 kHz tone, one every 250 ms from 0.5 s on, under a
+// still picture: as the game's movie, whose clacks come every 280 ms, with
+// quiet between them.
+constexpr int kClicks = 14;
+constexpr double kClickPeriodMs = 250;
+
+struct Click {
+    qint64 start = 0;  // the first loud sample, in the mixer's output
+    qint64 length = 0; // frames from it to the last loud one
+};
+
+// The clicks in what was mixed: runs of loud samples (a sine's zero
+// crossings are inside them) at least 20 ms apart.
+std::vector<Click> FindClicks(const std::vector<qint16>& samples)
+{
+    std::vector<Click> clicks;
+    const qint64 apart = SoundEngine::kFrequency / 50;
+    qint64 last = -apart - 1;
+    for (qint64 i = 0; i < qint64(samples.size()); ++i) {
+        if (!Heard(samples[size_t(i)]))
+            continue;
+        if (i - last > apart)
+            clicks.push_back({i, 0});
+        clicks.back().length = i - clicks.back().start + 1;
+        last = i;
+    }
+    return clicks;
+}
+
+// A busy machine holds the mixer up (here once, 150 ms, in the middle of a
+// click a third of the way into the movie): what is mixed after it comes
+// that much late against the movie's picture, which keeps the system's
+// clock. The movie's sound is brought back to its picture in the quiet
+// between two clicks, never by cutting into one: every click is heard
+// whole, and those after the hold-up keep the time they have against each
+// other in the movie, give or take a little more than the engine lets the
+// sound stray. Before, the sound stayed behind by the hold-up to the end.
+// (On a machine busy with other work the mixer is held up more often: a
+// click that such a hold-up makes late is brought back by the next, and
+// most keep their time.)
+TEST_F(MovieHeardTest, TheMoviesClicksComeBackInStepAfterTheMixerIsHeldUpAndStayWhole)
+{
+    const MovieRef clicks = Movie::Open(testsupport::FixturePath("clicks.mp4"));
+    ASSERT_NE(clicks, nullptr);
+    QSignalSpy ended(&player_, &MoviePlayer::Ended);
+    player_.SetMovie(clicks);
+    player_.SetVolume(100);
+    const qint64 from = mixed_.Frames();
+    player_.Play();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return player_.Position() >= 1300 || !ended.isEmpty(); }));
+    holdUpMs_ = 150;
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !ended.isEmpty(); }));
+    player_.Stop();
+    ASSERT_GE(heldUpAt_.load(), from) << "the mixer was not held up during the movie";
+
+    const std::vector<qint16> samples = mixed_.Samples();
+    const std::vector<qint64> blockNs = mixed_.BlockTimesNs();
+    // When a sample of the mixer's output was heard: the silent output hands
+    // each block over as it is due.
+    const auto heardMs = [&](qint64 frame) {
+        const size_t block = size_t(frame / SoundEngine::kBufferFrames);
+        return blockNs.at(block) / 1e6 + double(frame % SoundEngine::kBufferFrames) * 1000 / SoundEngine::kFrequency;
+    };
+    std::vector<Click> found = FindClicks(std::vector<qint16>(samples.begin() + from, samples.end()));
+    for (Click& click : found)
+        click.start += from;
+    std::string where;
+    for (const Click& click : found)
+        where += " " + std::to_string(int(heardMs(click.start) - heardMs(found[0].start))) + " ms ("
+            + std::to_string(click.length) + " frames)";
+    ASSERT_EQ(found.size(), size_t(kClicks)) << "clicks lost or split:" << where;
+
+    // Whole: each as long as the others (the fades of its ends give or take
+    // a few samples of the floor).
+    const auto [shortest, longest] = std::minmax_element(
+        found.begin(), found.end(), [](const Click& a, const Click& b) { return a.length < b.length; });
+    EXPECT_LE(longest->length - shortest->length, SoundEngine::kFrequency / 1000)
+        << "clicks from " << shortest->length << " to " << longest->length << " frames long:" << where;
+
+    // In step: each click against the first, as far apart as in the movie.
+    // The first ones come before the hold-up; from the second after it on,
+    // they are back in step.
+    int afterHoldUp = 0;
+    int inStep = 0;
+    std::string late;
+    for (int k = 0; k < kClicks; ++k) {
+        const double offMs = heardMs(found[size_t(k)].start) - heardMs(found[0].start) - k * kClickPeriodMs;
+        late += " " + std::to_string(int(std::lround(offMs)));
+        if (found[size_t(k)].start < heldUpAt_ + qint64(kClickPeriodMs * SoundEngine::kFrequency / 1000))
+            continue;
+        ++afterHoldUp;
+        if (std::abs(offMs) <= 2 * SoundStream::kInStepMs)
+            ++inStep;
+    }
+    ASSERT_GE(afterHoldUp, 4);
+    EXPECT_GE(inStep, afterHoldUp * 3 / 4) << "ms each click came late against the first:" << late;
 }
 
 } // namespace
