@@ -132,9 +132,10 @@ gint Write(GstAudioSink* sink, gpointer data, guint length)
     const auto stream = StreamOf(Self(sink));
     if (!stream)
         return -1;
-    // The sink's own thread, which the mixer waits on for the movie's sound.
-    static thread_local bool raised = false;
-    if (!std::exchange(raised, true))
+    // The sink's own thread, which the mixer waits on for the movie's
+    // sound (it ends with the sink).
+    static thread_local bool writerRaised = false;
+    if (!std::exchange(writerRaised, true))
         SoundEngine::RaiseThreadForSound();
     const int frames = int(length / sizeof(qint16));
     const int taken = stream->Write(static_cast<const qint16*>(data), frames, DueNsOfSegment(sink));
@@ -150,20 +151,54 @@ guint Delay(GstAudioSink* sink)
 }
 
 // The base class's render, which puts each buffer of sound in the ring
-// buffer at its time.
+// buffer at its time, and its handling of the events that come in order
+// with the sound.
 GstFlowReturn (*baseRender)(GstBaseSink*, GstBuffer*) = nullptr;
+gboolean (*baseEvent)(GstBaseSink*, GstEvent*) = nullptr;
 
-// Called on the thread that decodes the movie's sound and hands it on (one
-// of the player's streaming threads): that thread, too, is one the sound
-// waits on. Starved by a busy machine, it let the ring buffer run dry, and
-// the base class then drops the samples that come too late to be heard in
-// time: clacks with their first half missing beside 8 busy loops.
+// The thread that decodes the movie's sound and hands it on (one of the
+// player's streaming threads, from GStreamer's pool) is one the sound waits
+// on too: starved by a busy machine, it let the ring buffer run dry, and the
+// base class then dropped the samples that came too late to be heard in
+// time (clacks with their first half missing, beside 8 busy loops). It is
+// raised from the first event it hands the sink (before the format, as
+// which the base class makes the ring buffer's thread: that thread starts
+// with its priority, rather than late in the movie's first moments), and
+// given back its priority when the sound ends or stops, before the pool
+// hands it other work.
+thread_local int priorityBefore = SoundEngine::kNoPriority;
+thread_local bool raised = false;
+
+void RaisePriority()
+{
+    if (!std::exchange(raised, true))
+        priorityBefore = SoundEngine::RaiseThreadForSound();
+}
+
+void GiveBackPriority()
+{
+    if (std::exchange(raised, false))
+        SoundEngine::LowerThreadAfterSound(priorityBefore);
+}
+
 GstFlowReturn Render(GstBaseSink* sink, GstBuffer* buffer)
 {
-    static thread_local bool raised = false;
-    if (!std::exchange(raised, true))
-        SoundEngine::RaiseThreadForSound();
-    return baseRender(sink, buffer);
+    RaisePriority();
+    const GstFlowReturn result = baseRender(sink, buffer);
+    if (result != GST_FLOW_OK)
+        GiveBackPriority(); // stopped (flushing), or failed
+    return result;
+}
+
+gboolean Event(GstBaseSink* sink, GstEvent* event)
+{
+    const bool ends = GST_EVENT_TYPE(event) == GST_EVENT_EOS;
+    if (!ends)
+        RaisePriority();
+    const gboolean result = baseEvent(sink, event);
+    if (ends)
+        GiveBackPriority();
+    return result;
 }
 
 void Reset(GstAudioSink* sink)
@@ -192,6 +227,8 @@ void InitClass(gpointer klass, gpointer)
     auto* baseSinkClass = GST_BASE_SINK_CLASS(klass);
     baseRender = baseSinkClass->render;
     baseSinkClass->render = Render;
+    baseEvent = baseSinkClass->event;
+    baseSinkClass->event = Event;
     auto* sinkClass = reinterpret_cast<GstAudioSinkClass*>(klass);
     sinkClass->open = Open;
     sinkClass->prepare = Prepare;

@@ -26,6 +26,11 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <cerrno>
+
 namespace {
 
 // Info and warnings: what became of the sound, one line each time; its
@@ -646,9 +651,19 @@ SoundEngine::SoundEngine()
 
 SoundEngine::~SoundEngine() = default;
 
-void SoundEngine::RaiseThreadForSound()
+int SoundEngine::RaiseThreadForSound()
 {
+    const pid_t thread = pid_t(syscall(SYS_gettid));
+    errno = 0;
+    const int before = getpriority(PRIO_PROCESS, id_t(thread));
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+    return errno == 0 ? before : kNoPriority;
+}
+
+void SoundEngine::LowerThreadAfterSound(int before)
+{
+    if (before != kNoPriority)
+        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), before);
 }
 
 bool SoundEngine::AsksServer() const

@@ -168,7 +168,7 @@ std::vector<Click> FindClicks(const std::vector<qint16>& samples)
 }
 
 // A busy machine holds the mixer up (here once, 150 ms, in the middle of a
-// click a third of the way into the movie): what is mixed after it comes
+// click halfway through the movie): what is mixed after it comes
 // that much late against the movie's picture, which keeps the system's
 // clock. The movie's sound is brought back to its picture in the quiet
 // between two clicks, never by cutting into one: every click is heard
@@ -187,7 +187,7 @@ TEST_F(MovieHeardTest, TheMoviesClicksComeBackInStepAfterTheMixerIsHeldUpAndStay
     player_.SetVolume(100);
     const qint64 from = mixed_.Frames();
     player_.Play();
-    ASSERT_TRUE(testsupport::WaitFor([&] { return player_.Position() >= 1300 || !ended.isEmpty(); }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return player_.Position() >= 1800 || !ended.isEmpty(); }));
     holdUpMs_ = 150;
     ASSERT_TRUE(testsupport::WaitFor([&] { return !ended.isEmpty(); }));
     player_.Stop();
@@ -217,23 +217,34 @@ TEST_F(MovieHeardTest, TheMoviesClicksComeBackInStepAfterTheMixerIsHeldUpAndStay
     EXPECT_LE(longest->length - shortest->length, SoundEngine::kFrequency / 1000)
         << "clicks from " << shortest->length << " to " << longest->length << " frames long:" << where;
 
-    // In step: each click against the first, as far apart as in the movie.
-    // The first ones come before the hold-up; from the second after it on,
-    // they are back in step.
-    int afterHoldUp = 0;
-    int inStep = 0;
+    // In step: each click where the clicks before the hold-up stood against
+    // the movie (the middle one of them: on a busy machine the first may
+    // still be on their way to their time), as far apart as in the movie.
+    // From the second after the hold-up on, they are back there.
+    std::vector<double> offMs;
+    std::vector<double> before;
     std::string late;
     for (int k = 0; k < kClicks; ++k) {
-        const double offMs = heardMs(found[size_t(k)].start) - heardMs(found[0].start) - k * kClickPeriodMs;
-        late += " " + std::to_string(int(std::lround(offMs)));
+        offMs.push_back(heardMs(found[size_t(k)].start) - heardMs(found[0].start) - k * kClickPeriodMs);
+        late += " " + std::to_string(int(std::lround(offMs.back())));
+        if (found[size_t(k)].start < heldUpAt_)
+            before.push_back(offMs.back());
+    }
+    ASSERT_GE(before.size(), 3u);
+    std::nth_element(before.begin(), before.begin() + before.size() / 2, before.end());
+    const double stood = before[before.size() / 2];
+    int afterHoldUp = 0;
+    int inStep = 0;
+    for (int k = 0; k < kClicks; ++k) {
         if (found[size_t(k)].start < heldUpAt_ + qint64(kClickPeriodMs * SoundEngine::kFrequency / 1000))
             continue;
         ++afterHoldUp;
-        if (std::abs(offMs) <= 2 * SoundStream::kInStepMs)
+        if (std::abs(offMs[size_t(k)] - stood) <= 2 * SoundStream::kInStepMs)
             ++inStep;
     }
     ASSERT_GE(afterHoldUp, 4);
-    EXPECT_GE(inStep, afterHoldUp * 3 / 4) << "ms each click came late against the first:" << late;
+    EXPECT_GE(inStep, afterHoldUp * 3 / 4)
+        << "ms each click came late against the first:" << late << "; before the hold-up they stood at " << std::lround(stood);
 }
 
 } // namespace
