@@ -126,16 +126,18 @@ struct SoundStream::State {
     qint64 written = 0;  // frames written since the last reset
     qint64 consumed = 0; // frames mixed or dropped since the last reset: the head's index
     // What was heard of the stream just before its head: quiet frames in a
-    // row, and frames since the last quiet stretch (both capped).
-    int quietBefore = 0;
+    // row, and frames since the last quiet stretch (both capped). Nothing
+    // heard of it yet is quiet.
+    static constexpr int kCap = 10 * SoundEngine::kFrequency;
+    int quietBefore = kCap;
     int soundSince = 0;
     // A gap being added (frames of silence still to come, after gapAfter
     // more frames of the stream), and the frames of the fade in after it.
     int gapAfter = 0;
     int gapLeft = 0;
     int fadeIn = 0;
+    bool cutting = false; // cut into sound that is behind, until it is in step
 
-    static constexpr int kCap = 10 * SoundEngine::kFrequency;
     static int FramesOfMs(int ms) { return SoundEngine::kFrequency * ms / 1000; }
 
     qint16& At(int offset) { return ring[size_t((head + offset) % kCapacityFrames)]; }
@@ -197,8 +199,10 @@ struct SoundStream::State {
         if (dueNs == 0 || count == 0 || gapLeft > 0)
             return;
         const qint64 lateNs = heardNs - dueNs;
-        if (std::llabs(lateNs) <= qint64(kInStepMs) * 1000000)
+        if (std::llabs(lateNs) <= qint64(kInStepMs) * 1000000) {
+            cutting = false;
             return;
+        }
         // Times that far off are not the stream's (a clock that jumped):
         // it plays as it comes rather than be held up or dropped whole.
         if (lateNs > qint64(kFarOffMs) * 1000000 || -lateNs > qint64(kFarOffMs) * 1000000 / 10)
@@ -214,9 +218,10 @@ struct SoundStream::State {
                     Drop(drop);
                     quietBefore = std::min(kCap, quietBefore + drop);
                 }
-            } else if (cut && lateNs > qint64(kMostLateMs) * 1000000) {
+            } else if (cutting || (cut && lateNs > qint64(kMostLateMs) * 1000000)) {
                 // Crossfaded over kFadeFrames from where the head is to
-                // where it goes.
+                // where it goes; at most what the stream holds at a time,
+                // then again until it is in step.
                 const int drop = std::min(off, count - kFadeFrames);
                 if (drop <= 0)
                     return;
@@ -224,6 +229,7 @@ struct SoundStream::State {
                     At(drop + i) = qint16((At(i) * (kFadeFrames - i) + At(drop + i) * i) / kFadeFrames);
                 Drop(drop);
                 soundSince = 0;
+                cutting = true;
             }
         } else if (inQuiet && QuietAhead(trail) >= std::min(trail, count)) {
             gapAfter = 0;
@@ -612,8 +618,10 @@ void SoundStream::Reset()
     // What comes next has times of its own.
     s.marks.clear();
     s.written = s.consumed = 0;
-    s.quietBefore = s.soundSince = 0;
+    s.quietBefore = State::kCap;
+    s.soundSince = 0;
     s.gapAfter = s.gapLeft = s.fadeIn = 0;
+    s.cutting = false;
     ++s.resets;
     s.changed.notify_all();
 }

@@ -3,6 +3,7 @@
 // sound server's sink, never a figure the engine keeps of its own.
 #include "platform/Sound.h"
 #include "platform/SoundEngine.h"
+#include "platform/SoundOutput.h"
 #include "support/MixedSound.h"
 #include "support/PrivateSoundServer.h"
 #include "support/SoundRecorder.h"
@@ -14,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
 #include <map>
 #include <vector>
 
@@ -101,6 +106,106 @@ TEST_F(SoundHeardTest, TheSilentOutputMixesAsMuchAsTheClocksTime)
     EXPECT_GE(mixedNs, elapsedNs - heldUpNs - kBlockNs - 2000000)
         << mixedNs / 1e6 << " ms mixed over " << elapsedNs / 1e6 << " ms, of which " << heldUpNs / 1e6
         << " ms held up in " << heldUps << " blocks";
+}
+
+// A stream written with the times its frames are due (as the movie's sound
+// is) is heard at those times, wherever the writer's pace would put it: the
+// mixer adds silence, or drops frames, in a quiet stretch, so that its
+// bursts stay whole. A sound that never falls quiet is cut into (with a
+// short fade) once it has gone on long enough out of step. Each case writes
+// the sound as fast as the stream takes it, due some way ahead of where the
+// mixer is or behind it.
+TEST_F(SoundHeardTest, AStreamWithTimesIsHeardWhenItsFramesAreDue)
+{
+    testsupport::MixedSound mixed;
+    const testsupport::ScopedOutputTap tap(mixed.Tap());
+    Engine().WarmUpNow();
+    ASSERT_EQ(Engine().Output(), QStringLiteral("silent"));
+    constexpr int kRate = SoundEngine::kFrequency;
+    constexpr int kFloor = 1000;
+    const struct {
+        const char* what;
+        bool bursts;    // 50 ms bursts 300 ms apart, quiet between; else a steady tone
+        int dueAfterMs; // when the first frame is due against when it would be heard
+    } cases[] = {
+        {"bursts due later", true, 120},
+        {"bursts due sooner", true, -120},
+        {"a tone due later", false, 100},
+        {"a tone due sooner", false, -150},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // 200 ms of quiet, then four bursts, or at once 1.2 s of tone; then
+        // quiet.
+        std::vector<qint16> sound(size_t(kRate * 17 / 10), 0);
+        std::vector<std::pair<qint64, qint64>> loud; // each sound's first and last frame
+        for (int k = 0; k < (c.bursts ? 4 : 1); ++k) {
+            const qint64 start = c.bursts ? kRate / 5 + qint64(k) * kRate * 3 / 10 : 0;
+            const qint64 length = c.bursts ? kRate / 20 : kRate * 6 / 5;
+            for (qint64 i = 0; i < length; ++i)
+                sound[size_t(start + i)] = qint16(10000 * std::sin(2 * M_PI * 1000 * double(i) / kRate));
+            loud.emplace_back(start, start + length - 1);
+        }
+        const std::shared_ptr<SoundStream> stream = Engine().OpenStream();
+        const qint64 from = mixed.Frames();
+        // The writer's first frame would be heard about now: the mixer takes
+        // it at its next block.
+        const qint64 dueNs = SoundClockNs() + qint64(c.dueAfterMs) * 1000000;
+        std::atomic<bool> written{false};
+        std::thread writer([&] {
+            for (size_t at = 0; at < sound.size(); at += SoundEngine::kBufferFrames) {
+                const int n = int(std::min<size_t>(SoundEngine::kBufferFrames, sound.size() - at));
+                stream->Write(sound.data() + at, n, dueNs + qint64(at) * 1000000000 / kRate);
+            }
+            written = true;
+        });
+        const qint64 endNs = dueNs + qint64(sound.size()) * 1000000000 / kRate;
+        EXPECT_TRUE(testsupport::WaitFor([&] { return written && mixed.LastBlockNs() > endNs + 100000000; }));
+        writer.join();
+        stream->Close();
+
+        // What was heard, and when: the silent output hands each block over
+        // as it is due.
+        const std::vector<qint16> heard = mixed.Samples(from);
+        const std::vector<qint64> times = mixed.BlockTimesNs();
+        const auto heardAtMs = [&](qint64 i) {
+            const qint64 frame = from + i;
+            return times.at(size_t(frame / SoundEngine::kBufferFrames)) / 1e6
+                + double(frame % SoundEngine::kBufferFrames) * 1000 / kRate;
+        };
+        std::vector<qint64> loudAt;
+        for (qint64 i = 0; i < qint64(heard.size()); ++i) {
+            if (std::abs(int(heard[size_t(i)])) > kFloor)
+                loudAt.push_back(i);
+        }
+        ASSERT_FALSE(loudAt.empty());
+        // Where a sound starts and ends in time against where it is due; the
+        // bursts, each heard whole.
+        const auto offMs = [&](qint64 heardFrame, qint64 soundFrame) {
+            return heardAtMs(heardFrame) - (dueNs / 1e6 + double(soundFrame) * 1000 / kRate);
+        };
+        if (c.bursts) {
+            std::vector<std::pair<qint64, qint64>> runs;
+            for (const qint64 i : loudAt) {
+                if (runs.empty() || i - runs.back().second > kRate / 50)
+                    runs.emplace_back(i, i);
+                runs.back().second = i;
+            }
+            ASSERT_EQ(runs.size(), loud.size());
+            for (size_t k = 0; k < runs.size(); ++k) {
+                EXPECT_NEAR(runs[k].second - runs[k].first, loud[k].second - loud[k].first, kRate / 1000)
+                    << "burst " << k << " not whole";
+                EXPECT_NEAR(offMs(runs[k].first, loud[k].first), 0, 2 * SoundStream::kInStepMs)
+                    << "burst " << k;
+            }
+        } else {
+            // Out of step from its first moment, the tone is cut into once
+            // it has gone on kLongestSoundMs; its end comes when it is due.
+            // (Left to the writer's pace, the end comes as far off as its
+            // start.)
+            EXPECT_NEAR(offMs(loudAt.back(), loud[0].second), 0, 2 * SoundStream::kInStepMs);
+        }
+    }
 }
 
 // A sound server of the test's own.

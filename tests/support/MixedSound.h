@@ -58,6 +58,16 @@ public:
         return blockTimesNs_;
     }
 
+    // When the last block was handed over; 0 before the first. (A test that
+    // waits for the mixer asks this, not the whole record: the mixing thread
+    // waits for the record's lock, and a test's thread starved by a busy
+    // machine while it copied the record held the mixer up.)
+    qint64 LastBlockNs() const
+    {
+        std::lock_guard held(lock_);
+        return blockTimesNs_.empty() ? 0 : blockTimesNs_.back();
+    }
+
 private:
     // On the mixing thread, which holds the mixer's lock meanwhile.
     void Add(const qint16* samples, int frames)
