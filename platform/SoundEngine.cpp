@@ -540,8 +540,11 @@ void SoundEngine::ChooseOutput()
             m.alsaRetryMs = NowMs() + reopenIntervalMs_;
         m.alsa.reset();
     }
-    const bool serverWanted =
-        m.server && (m.server->IsAsking() || m.server->HasStream() || m.server->RecentlyLost());
+    // A server being asked is waited for, unless it left the last question
+    // unanswered (hung): it is asked all the same, and takes the sound from
+    // the device when it answers.
+    const bool serverWanted = m.server
+        && ((m.server->IsAsking() && !m.server->IsHung()) || m.server->HasStream() || m.server->RecentlyLost());
     if (m.alsa || serverWanted || NowMs() < m.alsaRetryMs)
         return;
     m.alsa = std::make_unique<AlsaOutput>(OutputHooks(Pacer::Alsa),
@@ -875,6 +878,12 @@ void SoundEngine::SetReopenIntervalForTests(int ms)
         mixer_->server->SetReopenInterval(reopenIntervalMs_);
     if (watch_)
         watch_->setInterval(std::min(1000, reopenIntervalMs_));
+}
+
+void SoundEngine::AgeServerLossForTests(qint64 ms)
+{
+    if (mixer_->server)
+        mixer_->server->AgeLossForTests(ms);
 }
 
 void SoundEngine::SetSilentOutputTapForTests(SilentOutputTap tap)

@@ -94,17 +94,22 @@ struct SoundEvent {
 // for no sound (a sink that stopped playing). The silent output then takes
 // the mixer's pace from where the server left it (the sounds caught up to
 // the clock), and the server is asked again at once, then while it keeps
-// failing after a tenth of the time since it was lost (from 0.1 s up to
-// kReopenIntervalMs): a removed stream has the sound back within a second,
-// a restarted server as soon as it starts the new stream (a fresh null sink
-// of PulseAudio's takes 2 s for that). A server never found is asked every
-// kReopenIntervalMs. ALSA's device is opened only where no server answers
-// and none took the sound in the last SoundServer::kRecentlyLostMs (a
-// server restarting would find its device held); a device that takes no
-// sound for kServerStallMs past its buffer counts as lost. A server found
-// later (started after the game, or answering again) takes the pace at
-// once, from the device too: the mixer goes on, nothing is cut. SDL_mixer
-// only decodes (on SDL's dummy output, which waits on nothing).
+// failing at once (refused) after a tenth of the time since it was lost
+// (from 0.1 s up to kReopenIntervalMs): a removed stream has the sound back
+// within a second, a restarted server as soon as it starts the new stream
+// (a fresh null sink of PulseAudio's takes 2 s for that). A server never
+// found is asked every kReopenIntervalMs. A question that the server leaves
+// unanswered for kServerStallMs or more (hung: libpulse gives up after
+// 30 s) is asked again at once as it ends, so that the sound comes back the
+// moment the server answers again, however long it hung. ALSA's device is
+// opened only where no server answers and none took the sound in the last
+// SoundServer::kRecentlyLostMs (a server restarting would find its device
+// held), nor holds a stream it has not started yet; a hung server is asked
+// on meanwhile. A device that takes no sound for kServerStallMs past its
+// buffer counts as lost. A server found later (started after the game, or
+// answering again) takes the pace at once, from the device too: the mixer
+// goes on, nothing is cut. SDL_mixer only decodes (on SDL's dummy output,
+// which waits on nothing).
 //
 // SDL_AUDIODRIVER, where set, names the outputs the engine may use:
 // "pulseaudio" (or "pulse", "pipewire") the server, "alsa" the device;
@@ -195,6 +200,9 @@ public:
     OutputRequest CurrentOutputRequest() const;
     // For tests: another time between two questions to a missing server.
     void SetReopenIntervalForTests(int ms);
+    // For tests: the loss of a server recorded so far (see
+    // SoundServer::AgeLossForTests) becomes ms older.
+    void AgeServerLossForTests(qint64 ms);
     // For tests: the silent output hands every block it mixes to tap (on the
     // mixing thread; keep it short), and with asFastAsItCan mixes the next
     // block at once instead of when the clock says. Applies from the next

@@ -13,8 +13,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -693,6 +695,34 @@ TEST_F(SoundTest, WithoutASoundServerTheSilentOutputKeepsTheRealTime)
     EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
 }
 
+// ALSA's default device for a test, through ALSA_CONFIG_PATH while it
+// lives: ALSA's file plug-in over its null device, which takes sound as
+// fast as it is given, writing what it is given into Path(); or, broken, a
+// device over one that does not exist.
+class AlsaDefaultDevice {
+public:
+    enum class Kind { File, Broken };
+    explicit AlsaDefaultDevice(Kind kind = Kind::File)
+    {
+        const QByteArray pcm = kind == Kind::File
+            ? "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"" + QFile::encodeName(Path())
+                + "\"\n  format \"raw\"\n}\n"
+            : QByteArray("pcm.!default {\n  type plug\n  slave.pcm \"no_such_device\"\n}\n");
+        QFile config(dir_.filePath(QStringLiteral("asound.conf")));
+        if (config.open(QIODevice::WriteOnly))
+            config.write(pcm);
+        qputenv("ALSA_CONFIG_PATH", QFile::encodeName(config.fileName()));
+    }
+    QString Path() const { return dir_.filePath(QStringLiteral("heard.raw")); }
+    bool Exists() const { return QFileInfo::exists(Path()); }
+    // What the device was given so far, in bytes (16 bits a frame).
+    qint64 Size() const { return QFileInfo(Path()).size(); }
+
+private:
+    QTemporaryDir dir_;
+    testsupport::EnvGuard config_{"ALSA_CONFIG_PATH"};
+};
+
 // A machine with ALSA alone: no sound server answers, and the sound goes to
 // ALSA's default device, here a file (ALSA's file plug-in over its null
 // device, which takes sound as fast as it is given: the output holds it to
@@ -701,18 +731,11 @@ TEST_F(SoundTest, WithoutASoundServerTheSilentOutputKeepsTheRealTime)
 TEST_F(SoundTest, WithoutASoundServerTheSoundGoesToAlsasDefaultDeviceInRealTime)
 {
     QTemporaryDir dir;
-    const QString heardPath = dir.filePath(QStringLiteral("heard.raw"));
-    QFile config(dir.filePath(QStringLiteral("asound.conf")));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write("pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \""
-                 + QFile::encodeName(heardPath) + "\"\n  format \"raw\"\n}\n");
-    config.close();
     testsupport::EnvGuard driver("SDL_AUDIODRIVER");
     testsupport::EnvGuard server("PULSE_SERVER");
-    testsupport::EnvGuard alsaConfig("ALSA_CONFIG_PATH");
     qunsetenv("SDL_AUDIODRIVER");
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(dir.filePath("no-such-server")));
-    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(config.fileName()));
+    const AlsaDefaultDevice device;
 
     Engine().WarmUpNow();
     ASSERT_TRUE(SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("alsa"); }))
@@ -726,7 +749,7 @@ TEST_F(SoundTest, WithoutASoundServerTheSoundGoesToAlsasDefaultDeviceInRealTime)
     EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
     // What the device was given holds the beep.
     Engine().Shutdown();
-    QFile heard(heardPath);
+    QFile heard(device.Path());
     ASSERT_TRUE(heard.open(QIODevice::ReadOnly));
     const QByteArray bytes = heard.readAll();
     int loudest = 0;
@@ -1078,7 +1101,10 @@ TEST_F(SoundServerTest, AStreamTheServerRemovesIsMadeAgainAtOnce)
 {
     // As `pacmd kill-sink-input` does, twice: each time a new stream, and
     // the sound back at the sink, long before the server would be asked
-    // again as one never found is.
+    // again as one never found is. The second time as quickly as the
+    // first, however long ago the first was: the stream played steadily in
+    // between (the loss recorded so far is then aged by 1000 s, as a game
+    // that plays on for a quarter of an hour would).
     Engine().SetReopenIntervalForTests(kNeverAgainMs);
     SoundLog log;
     ASSERT_TRUE(server.Start());
@@ -1087,6 +1113,11 @@ TEST_F(SoundServerTest, AStreamTheServerRemovesIsMadeAgainAtOnce)
     auto beep = OpenSoundFixture("beep.wav");
     ASSERT_TRUE(HeardAtTheSink(beep));
     for (int removal = 1; removal <= 2; ++removal) {
+        if (removal == 2) {
+            server.Record();
+            ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return server.Recorded() >= 2 * SoundEngine::kFrequency; }));
+            Engine().AgeServerLossForTests(1000 * 1000);
+        }
         const std::vector<int> before = server.Streams();
         ASSERT_EQ(before.size(), 1u);
         server.RemoveStreams();
@@ -1202,6 +1233,47 @@ TEST_F(HungServerTest, ASoundPlayedWithoutAWarmUpWaitsForTheServerOnlyAMoment)
     WaitWhilePlaying(beep);
     ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }));
     EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
+}
+
+// A question that the server takes and leaves unanswered is itself the
+// wait: as it ends (here closed by the server once it waited past the
+// stall time), the server is asked again at once, so that one that goes on
+// answering has the sound at once, however long it hung. (Here the server
+// now answering is another, where PULSE_SERVER now points; a server never
+// found is asked again only after kNeverAgainMs.)
+TEST_F(HungServerTest, AQuestionLeftUnansweredIsAskedAgainAtOnce)
+{
+    if (!testsupport::PrivateSoundServer::IsInstalled())
+        GTEST_SKIP() << "pulseaudio and pulseaudio-utils are not installed";
+    Engine().SetReopenIntervalForTests(kNeverAgainMs);
+    Engine().WarmUpNow();
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return server.IsBeingAsked(); }));
+    // Past the stall time: the question is one left unanswered.
+    QTest::qWait(600);
+    testsupport::PrivateSoundServer answering;
+    ASSERT_TRUE(answering.Start());
+    ASSERT_TRUE(server.WasAsked());
+    EXPECT_TRUE(SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("pulseaudio"); }))
+        << Engine().Output().toStdString();
+    Engine().Shutdown(); // before the environment goes back to the hung server
+}
+
+// Where the game may use ALSA's device too: the server's first question is
+// waited for (the device stays shut while the server may answer), but once
+// the server has left a question unanswered it is no longer waited for:
+// the device takes the sound, and the server is asked on.
+TEST_F(HungServerTest, OnceTheServerLeftAQuestionUnansweredAlsasDeviceTakesTheSound)
+{
+    qputenv("SDL_AUDIODRIVER", "pulseaudio,alsa");
+    const AlsaDefaultDevice device;
+    Engine().WarmUpNow();
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return server.IsBeingAsked(); }));
+    QTest::qWait(600);
+    EXPECT_FALSE(device.Exists()) << "ALSA's device was opened while the server's first question was pending";
+    ASSERT_TRUE(server.WasAsked());
+    EXPECT_TRUE(SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("alsa"); }))
+        << Engine().Output().toStdString();
+    EXPECT_TRUE(SoundRecorder::WaitUntil([&] { return server.IsBeingAsked(); }));
 }
 
 TEST(SoundRef, CallingThroughNothingRaisesInsteadOfCrashing)
