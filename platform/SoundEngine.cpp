@@ -211,6 +211,9 @@ struct SoundEngine::Mixer {
     // thread's alone), and when it may be opened again after a failure.
     std::unique_ptr<AlsaOutput> alsa;
     qint64 alsaRetryMs = 0;
+    // The same ALSA output, under `lock`: a server that takes the sound
+    // tells it to give way.
+    AlsaOutput* alsaInUse = nullptr;
 
     // The decoded files (the main thread's alone).
     bool open = false;
@@ -500,6 +503,10 @@ SoundOutputHooks SoundEngine::OutputHooks(Pacer output)
                 output == Pacer::Server ? "sound server" : "ALSA device", (SoundClockNs() - openedNs) / 1e6,
                 queueFrames);
         m.OutputTakesOver(output, queueFrames);
+        // ALSA's device drops what it holds at once, rather than play it
+        // out over the server's sound.
+        if (output == Pacer::Server && m.alsaInUse)
+            m.alsaInUse->GiveWay();
     };
     hooks.mix = [&m, epoch, output](qint16* out, int frames) {
         std::lock_guard held(m.lock);
@@ -538,7 +545,7 @@ void SoundEngine::ChooseOutput()
         // it never took the sound.
         if (!m.alsa->LastFailure().isEmpty())
             m.alsaRetryMs = NowMs() + reopenIntervalMs_;
-        m.alsa.reset();
+        LetGoOfAlsa();
     }
     // A server being asked is waited for, unless it left the last question
     // unanswered (hung): it is asked all the same, and takes the sound from
@@ -547,8 +554,22 @@ void SoundEngine::ChooseOutput()
         && ((m.server->IsAsking() && !m.server->IsHung()) || m.server->HasStream() || m.server->RecentlyLost());
     if (m.alsa || serverWanted || NowMs() < m.alsaRetryMs)
         return;
+    // Made under the lock, as the server is: a server that takes the sound
+    // as the device opens finds it there to give way.
+    std::lock_guard held(m.lock);
     m.alsa = std::make_unique<AlsaOutput>(OutputHooks(Pacer::Alsa),
                                           AlsaOutput::Request{m.blockFrames, request_.serverLatencyMs});
+    m.alsaInUse = m.alsa.get();
+}
+
+void SoundEngine::LetGoOfAlsa()
+{
+    Mixer& m = *mixer_;
+    {
+        std::lock_guard held(m.lock);
+        m.alsaInUse = nullptr;
+    }
+    m.alsa.reset();
 }
 
 bool SoundEngine::OpenDecoder()
@@ -762,6 +783,7 @@ void SoundEngine::Shutdown()
             ++m.epoch;
             m.pacer = Pacer::Clock;
             m.taker = Pacer::Clock;
+            m.alsaInUse = nullptr;
             m.wake.notify_all();
         }
         // Both outputs' threads are let go together, after kServerLetGoMs

@@ -108,8 +108,9 @@ struct SoundEvent {
 // on meanwhile. A device that takes no sound for kServerStallMs past its
 // buffer counts as lost. A server found later (started after the game, or
 // answering again) takes the pace at once, from the device too: the mixer
-// goes on, nothing is cut. SDL_mixer only decodes (on SDL's dummy output,
-// which waits on nothing).
+// goes on, nothing is cut, and the device drops what it holds rather than
+// play it over the server's sound. SDL_mixer only decodes (on SDL's dummy
+// output, which waits on nothing).
 //
 // SDL_AUDIODRIVER, where set, names the outputs the engine may use:
 // "pulseaudio" (or "pulse", "pipewire") the server, "alsa" the device;
@@ -285,6 +286,7 @@ private:
     // Opens ALSA's device where no sound server answers; lets go of one
     // that has ended. On the main thread, which it never holds.
     void ChooseOutput();
+    void LetGoOfAlsa();
     // Says in the log, once in the program, the output the engine found.
     void TellOutput();
     QString WhyNoOutput() const;

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -30,6 +31,10 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -723,6 +728,42 @@ private:
     testsupport::EnvGuard config_{"ALSA_CONFIG_PATH"};
 };
 
+// A device that takes no sound once full: the file is a FIFO, which ALSA's
+// device opens once the test has opened its reading end, and which the test
+// never reads (64 KiB fill it, then every write waits). As it goes it reads
+// the FIFO to its end, so that the device's thread, let go by the engine,
+// ends rather than wait for ever.
+class AlsaFifoDevice : public AlsaDefaultDevice {
+public:
+    AlsaFifoDevice()
+    {
+        mkfifo(QFile::encodeName(Path()).constData(), 0600);
+        // A writer that outlives the reader sees EPIPE rather than end the
+        // test program.
+        previousPipeSignal_ = signal(SIGPIPE, SIG_IGN);
+    }
+    ~AlsaFifoDevice()
+    {
+        if (reader_ < 0)
+            OpenReadingEnd();
+        const bool drained = SleepUntil([&] {
+            char buffer[65536];
+            ssize_t got = 0;
+            while ((got = read(reader_, buffer, sizeof buffer)) > 0) {
+            }
+            return got == 0; // every writer has closed it
+        });
+        close(reader_);
+        if (drained)
+            signal(SIGPIPE, previousPipeSignal_);
+    }
+    void OpenReadingEnd() { reader_ = open(QFile::encodeName(Path()).constData(), O_RDONLY | O_NONBLOCK); }
+
+private:
+    int reader_ = -1;
+    sighandler_t previousPipeSignal_ = SIG_DFL;
+};
+
 // A machine with ALSA alone: no sound server answers, and the sound goes to
 // ALSA's default device, here a file (ALSA's file plug-in over its null
 // device, which takes sound as fast as it is given: the output holds it to
@@ -759,6 +800,26 @@ TEST_F(SoundTest, WithoutASoundServerTheSoundGoesToAlsasDefaultDeviceInRealTime)
         loudest = std::max(loudest, std::abs(int(sample)));
     }
     EXPECT_GT(loudest, 1000) << bytes.size() << " bytes given to the device";
+}
+
+// A device that takes nothing holds ALSA's thread in a write for ever:
+// quitting lets the thread go instead of waiting for it. (The watchdog ends
+// a test program whose main thread waits.)
+TEST_F(SoundTest, QuittingEndsBesideAnAlsaDeviceThatTakesNothing)
+{
+    testsupport::MainThreadWatchdog watchdog;
+    testsupport::EnvGuard driver("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "alsa");
+    AlsaFifoDevice device;
+    device.OpenReadingEnd();
+    Engine().WarmUpNow();
+    ASSERT_TRUE(SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("alsa"); }))
+        << Engine().Output().toStdString();
+    // Full: it takes no more, and the silent output takes the pace.
+    ASSERT_TRUE(SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("silent"); }))
+        << Engine().Output().toStdString();
+    Engine().Shutdown();
+    EXPECT_FALSE(Engine().IsOpen());
 }
 
 // The silent output's thread held up in the middle of a block (a busy
@@ -1176,6 +1237,40 @@ TEST_F(SoundServerTest, ASinkThatStopsPlayingIsLostAndTheSoundsKeepTheirTime)
     server.SuspendSink(false);
     ASSERT_TRUE(ServerTakesTheSound());
     EXPECT_TRUE(HeardAtTheSink(prompt));
+}
+
+// Where the game may use either output (a desktop with ALSA and a sound
+// server), here ALSA's device a file: a server that answers takes the sound
+// from the device, which stops at once rather than play on beside it.
+TEST_F(SoundServerTest, AServerStartedAfterAlsaTookTheSoundTakesItAndTheDeviceStops)
+{
+    qputenv("SDL_AUDIODRIVER", "pulseaudio,alsa");
+    const AlsaDefaultDevice device;
+    Engine().WarmUpNow(); // no server yet: where PULSE_SERVER points, none answers
+    ASSERT_TRUE(SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("alsa"); }))
+        << Engine().Output().toStdString();
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(ServerTakesTheSound());
+    const qint64 atHandOver = device.Size();
+    server.Record();
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return server.Recorded() >= 2 * SoundEngine::kFrequency; }));
+    // 2 s at the sink; the device given next to nothing since (a quarter of
+    // a second allows for its queue; fed on, it would have had the 2 s too).
+    EXPECT_LT(device.Size() - atHandOver, qint64(sizeof(qint16)) * SoundEngine::kFrequency / 4);
+}
+
+// A server that has made the game's stream and not started it yet (its
+// sink's next render, up to 2 s away) has the sound: ALSA's device is not
+// opened meanwhile (it would hold the device that a server with a card
+// plays through).
+TEST_F(SoundServerTest, NoAlsaDeviceOpensWhileTheServerHasAStreamItHasNotStarted)
+{
+    qputenv("SDL_AUDIODRIVER", "pulseaudio,alsa");
+    const AlsaDefaultDevice device;
+    ASSERT_TRUE(server.Start(testsupport::PrivateSoundServer::Sink::LikeNoCard));
+    Engine().WarmUpNow();
+    ASSERT_TRUE(ServerTakesTheSound());
+    EXPECT_FALSE(device.Exists()) << "ALSA's device was opened";
 }
 
 // A sound server that takes the connection and never answers (a socket that
