@@ -208,12 +208,17 @@ struct SoundEngine::Mixer {
     SilentOutputTap tap;
     std::unique_ptr<SoundServer> server;
     // ALSA's default device, while no sound server answers (the main
-    // thread's alone), and when it may be opened again after a failure.
+    // thread's alone), when it may be opened again after a failure, and
+    // why the last one let go failed (empty: it did not).
     std::unique_ptr<AlsaOutput> alsa;
     qint64 alsaRetryMs = 0;
+    QString alsaFailure;
     // The same ALSA output, under `lock`: a server that takes the sound
     // tells it to give way.
     AlsaOutput* alsaInUse = nullptr;
+    // Under `lock`: the log's first line waits for an output's answer (ALSA's
+    // device still opening), which then has the main thread say it.
+    bool firstLinePending = false;
 
     // The decoded files (the main thread's alone).
     bool open = false;
@@ -524,9 +529,14 @@ SoundOutputHooks SoundEngine::OutputHooks(Pacer output)
         if (m.epoch == epoch && m.pacer == output)
             m.ClockTakesOver(why);
     };
-    hooks.answered = [&m] {
+    QCoreApplication* app = QCoreApplication::instance();
+    hooks.answered = [this, &m, epoch, app] {
         std::lock_guard held(m.lock);
         m.wake.notify_all();
+        // Posted under the lock, while the engine is open: the application
+        // object outlives the engine's opening (Shutdown comes first).
+        if (m.firstLinePending && app && m.epoch == epoch && !m.stopping)
+            QMetaObject::invokeMethod(app, [this] { WatchOutput(); }, Qt::QueuedConnection);
     };
     return hooks;
 }
@@ -542,8 +552,9 @@ void SoundEngine::ChooseOutput()
         return;
     if (m.alsa && m.alsa->HasEnded()) {
         // Failed, or gave way to the server: asked again a while later if
-        // it never took the sound.
-        if (!m.alsa->LastFailure().isEmpty())
+        // it failed. Why it failed is kept for the log.
+        m.alsaFailure = m.alsa->LastFailure();
+        if (!m.alsaFailure.isEmpty())
             m.alsaRetryMs = NowMs() + reopenIntervalMs_;
         LetGoOfAlsa();
     }
@@ -633,6 +644,7 @@ bool SoundEngine::Open(int waitMs)
     m.open = true;
     m.clock = std::thread([&m] { m.RunClock(); });
     m.alsaRetryMs = 0;
+    m.alsaFailure.clear();
     if (asksServer) {
         // The first sounds go to the server if it answers at once. (Made
         // under the lock: the clock thread reads it once the server takes
@@ -679,9 +691,19 @@ void SoundEngine::TellOutput()
     // A server that has made the game's stream has the sound, even before
     // its sink starts the stream.
     loggedOutput_ = m.taker == Pacer::Clock && ServerHasStream() ? Pacer::Server : m.taker.load();
-    static bool logged = false;
-    if (std::exchange(logged, true))
+    if (firstLineSaid_)
         return;
+    // ALSA's device still opening (a busy machine, a device reached through
+    // a server): the line waits for its answer, and names what took the
+    // sound then. The game goes on meanwhile.
+    const bool pending = loggedOutput_ == Pacer::Clock && m.alsa && m.alsa->IsOpening();
+    {
+        std::lock_guard held(m.lock);
+        m.firstLinePending = pending;
+    }
+    if (pending)
+        return;
+    firstLineSaid_ = true;
     if (loggedOutput_ == Pacer::Server)
         qCInfo(lcSound, "Sound output: pulseaudio, %d Hz, 1 channel(s)", kFrequency);
     else if (loggedOutput_ == Pacer::Alsa)
@@ -704,9 +726,9 @@ QString SoundEngine::WhyNoOutput() const
     if (m.server)
         why << (m.server->IsAsking() ? QStringLiteral("the sound server does not answer")
                                      : QStringLiteral("no sound server: %1").arg(m.server->LastFailure()));
-    if (m.alsa)
-        why << (m.alsa->IsOpening() ? QStringLiteral("ALSA's default device does not open yet")
-                                    : QStringLiteral("ALSA's default device: %1").arg(m.alsa->LastFailure()));
+    const QString alsaFailure = m.alsa ? m.alsa->LastFailure() : m.alsaFailure;
+    if (!alsaFailure.isEmpty())
+        why << QStringLiteral("ALSA's default device: %1").arg(alsaFailure);
     return why.join(QStringLiteral("; "));
 }
 
@@ -716,6 +738,13 @@ void SoundEngine::WatchOutput()
     if (!m.open)
         return;
     ChooseOutput();
+    bool firstLinePending = false;
+    {
+        std::lock_guard held(m.lock);
+        firstLinePending = m.firstLinePending;
+    }
+    if (firstLinePending)
+        TellOutput(); // said once the outputs have answered
     int losses = 0;
     QString why;
     {
@@ -750,7 +779,7 @@ void SoundEngine::WarmUpNow(const QString& path)
         // window goes on painting and answering meanwhile. Past it the game
         // starts on the silent output.
         Open(0);
-        const qint64 deadline = NowMs() + kServerAnswerMs;
+        const qint64 deadline = NowMs() + serverAnswerMs_;
         const auto waiting = [this] {
             Mixer& m = *mixer_;
             ChooseOutput();
@@ -784,6 +813,7 @@ void SoundEngine::Shutdown()
             m.pacer = Pacer::Clock;
             m.taker = Pacer::Clock;
             m.alsaInUse = nullptr;
+            m.firstLinePending = false;
             m.wake.notify_all();
         }
         // Both outputs' threads are let go together, after kServerLetGoMs
@@ -902,10 +932,24 @@ void SoundEngine::SetReopenIntervalForTests(int ms)
         watch_->setInterval(std::min(1000, reopenIntervalMs_));
 }
 
+void SoundEngine::SetServerAnswerWaitForTests(int ms)
+{
+    serverAnswerMs_ = std::max(0, ms);
+}
+
 void SoundEngine::AgeServerLossForTests(qint64 ms)
 {
     if (mixer_->server)
         mixer_->server->AgeLossForTests(ms);
+}
+
+void SoundEngine::ResetLogForTests()
+{
+    firstLineSaid_ = false;
+    loggedOutput_ = Pacer::Clock;
+    loggedLosses_ = 0;
+    std::lock_guard held(mixer_->lock);
+    mixer_->firstLinePending = false;
 }
 
 void SoundEngine::SetSilentOutputTapForTests(SilentOutputTap tap)
@@ -1085,7 +1129,7 @@ void SoundEngine::Silence(int v)
 
 void SoundEngine::Play(Sound& sound, bool looping)
 {
-    if (IsQuitting() || !Open())
+    if (IsQuitting() || !Open(serverAnswerMs_))
         return;
     Mixer& m = *mixer_;
 

@@ -201,9 +201,15 @@ public:
     OutputRequest CurrentOutputRequest() const;
     // For tests: another time between two questions to a missing server.
     void SetReopenIntervalForTests(int ms);
+    // For tests: another time the first output is waited for
+    // (kServerAnswerMs).
+    void SetServerAnswerWaitForTests(int ms);
     // For tests: the loss of a server recorded so far (see
     // SoundServer::AgeLossForTests) becomes ms older.
     void AgeServerLossForTests(qint64 ms);
+    // For tests: the log says its first line (the output found) again, as
+    // in a new process.
+    void ResetLogForTests();
     // For tests: the silent output hands every block it mixes to tap (on the
     // mixing thread; keep it short), and with asFastAsItCan mixes the next
     // block at once instead of when the clock says. Applies from the next
@@ -266,7 +272,7 @@ private:
 
     // Opens the engine when it is not open, waiting waitMs at most for the
     // sound server to take the sound.
-    bool Open(int waitMs = kServerAnswerMs);
+    bool Open(int waitMs);
     // Opens SDL_mixer, which decodes the files, on SDL's dummy output.
     bool OpenDecoder();
     // What sets the mixer's pace: the clock (the silent output), the sound
@@ -287,7 +293,8 @@ private:
     // that has ended. On the main thread, which it never holds.
     void ChooseOutput();
     void LetGoOfAlsa();
-    // Says in the log, once in the program, the output the engine found.
+    // Says in the log, once in the program, the output the engine found:
+    // once ALSA's device has answered, where it is still opening.
     void TellOutput();
     QString WhyNoOutput() const;
     // Every second while open: opens ALSA's device where it is due, and
@@ -314,10 +321,12 @@ private:
 
     OutputRequest request_;
     int reopenIntervalMs_ = kReopenIntervalMs;
+    int serverAnswerMs_ = kServerAnswerMs;
     SilentOutputTap tap_;
     QPointer<QTimer> watch_; // runs WatchOutput; gone with the application object
-    // What the log has said: the output that takes the sound, and how many
-    // outputs were lost since the engine opened.
+    // What the log has said: its first line, the output that takes the
+    // sound, and how many outputs were lost since the engine opened.
+    bool firstLineSaid_ = false;
     Pacer loggedOutput_ = Pacer::Clock;
     int loggedLosses_ = 0;
 };

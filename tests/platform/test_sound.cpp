@@ -700,6 +700,35 @@ TEST_F(SoundTest, WithoutASoundServerTheSilentOutputKeepsTheRealTime)
     EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
 }
 
+// What the engine says in the log, while it lives.
+class SoundLog {
+public:
+    SoundLog()
+    {
+        current = this;
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            if (current && context.category && qstrcmp(context.category, "tapelounet.sound") == 0)
+                current->lines_.push_back(text);
+        });
+    }
+    ~SoundLog()
+    {
+        qInstallMessageHandler(previous_);
+        current = nullptr;
+    }
+    int Count(const char* words) const
+    {
+        return int(std::count_if(lines_.begin(), lines_.end(),
+                                 [&](const QString& line) { return line.contains(QLatin1String(words)); }));
+    }
+    QString All() const { return lines_.join(u'\n'); }
+
+private:
+    static inline SoundLog* current = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    QStringList lines_;
+};
+
 // ALSA's default device for a test, through ALSA_CONFIG_PATH while it
 // lives: ALSA's file plug-in over its null device, which takes sound as
 // fast as it is given, writing what it is given into Path(); or, broken, a
@@ -800,6 +829,53 @@ TEST_F(SoundTest, WithoutASoundServerTheSoundGoesToAlsasDefaultDeviceInRealTime)
         loudest = std::max(loudest, std::abs(int(sample)));
     }
     EXPECT_GT(loudest, 1000) << bytes.size() << " bytes given to the device";
+}
+
+// The terminal's first line names the output that took the sound, or says
+// why none did: each output's reason, ALSA's too (its output is let go once
+// it fails). A device still opening as the warm-up's wait ends (here one
+// that opens only once the test has opened its FIFO) has the line wait for
+// it, the game going on meanwhile.
+TEST_F(SoundTest, TheFirstLineNamesTheOutputThatTookTheSoundOrWhyNoneDid)
+{
+    QTemporaryDir dir;
+    testsupport::EnvGuard driver("SDL_AUDIODRIVER");
+    testsupport::EnvGuard server("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(dir.filePath("no-such-server")));
+    const auto firstLine = [](const SoundLog& log) {
+        return SoundRecorder::WaitUntil([&] { return log.Count("Sound output:") >= 1; });
+    };
+    {
+        SCOPED_TRACE("neither opens");
+        // Both are asked, and both have failed by the end of the warm-up's
+        // wait, however busy the machine.
+        qunsetenv("SDL_AUDIODRIVER");
+        Engine().SetServerAnswerWaitForTests(kNeverAgainMs);
+        const AlsaDefaultDevice device(AlsaDefaultDevice::Kind::Broken);
+        SoundLog log;
+        Engine().WarmUpNow();
+        ASSERT_TRUE(firstLine(log));
+        EXPECT_EQ(log.Count("Sound output: none available"), 1) << log.All().toStdString();
+        EXPECT_EQ(log.Count("no sound server: Connection refused"), 1) << log.All().toStdString();
+        EXPECT_EQ(log.Count("ALSA's default device: No such file or directory"), 1) << log.All().toStdString();
+    }
+    Engine().Shutdown();
+    Engine().ResetLogForTests();
+    Engine().SetServerAnswerWaitForTests(SoundEngine::kServerAnswerMs);
+    {
+        SCOPED_TRACE("ALSA's device opens late");
+        // ALSA alone: its device is opening from the warm-up's start.
+        qputenv("SDL_AUDIODRIVER", "alsa");
+        AlsaFifoDevice device;
+        SoundLog log;
+        Engine().WarmUpNow();
+        EXPECT_EQ(log.Count("Sound output"), 0) << log.All().toStdString();
+        device.OpenReadingEnd();
+        ASSERT_TRUE(firstLine(log));
+        EXPECT_EQ(log.Count("Sound output: alsa"), 1) << log.All().toStdString();
+        EXPECT_EQ(log.Count("Sound output opened"), 0) << log.All().toStdString();
+        Engine().Shutdown(); // before the device drains to its end
+    }
 }
 
 // A device that takes nothing holds ALSA's thread in a write for ever:
@@ -944,35 +1020,6 @@ TEST_F(SoundTest, AStreamIsMixedAtItsVolumeAndItsWriterWaitsOnlyForTheMixer)
     }
     EXPECT_EQ(stream->Write(tenth.data(), int(tenth.size())), 0); // closed
 }
-
-// What the engine says in the log, while it lives.
-class SoundLog {
-public:
-    SoundLog()
-    {
-        current = this;
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
-            if (current && context.category && qstrcmp(context.category, "tapelounet.sound") == 0)
-                current->lines_.push_back(text);
-        });
-    }
-    ~SoundLog()
-    {
-        qInstallMessageHandler(previous_);
-        current = nullptr;
-    }
-    int Count(const char* words) const
-    {
-        return int(std::count_if(lines_.begin(), lines_.end(),
-                                 [&](const QString& line) { return line.contains(QLatin1String(words)); }));
-    }
-    QString All() const { return lines_.join(u'\n'); }
-
-private:
-    static inline SoundLog* current = nullptr;
-    QtMessageHandler previous_ = nullptr;
-    QStringList lines_;
-};
 
 // A sound server of the test's own (a PulseAudio process): the sound
 // reaches its sink, and whatever the server does (it hangs, dies, comes
