@@ -499,8 +499,17 @@ SoundOutputHooks SoundEngine::OutputHooks(Pacer output)
     Mixer& m = *mixer_;
     const qint64 epoch = m.epoch;
     const qint64 openedNs = SoundClockNs();
+    // Under the mixer's lock, while this opening lasts: has the main thread
+    // look at the outputs now (WatchOutput: the log says at once what became
+    // of the sound) rather than at the watch's next round. The application
+    // object outlives the engine's opening (Shutdown comes first).
+    QCoreApplication* app = QCoreApplication::instance();
+    const auto lookNow = [this, &m, epoch, app] {
+        if (app && m.epoch == epoch && !m.stopping)
+            QMetaObject::invokeMethod(app, [this] { WatchOutput(); }, Qt::QueuedConnection);
+    };
     SoundOutputHooks hooks;
-    hooks.taking = [&m, epoch, openedNs, output](int queueFrames) {
+    hooks.taking = [&m, epoch, openedNs, output, lookNow](int queueFrames) {
         std::lock_guard held(m.lock);
         if (m.epoch != epoch || m.stopping || (output == Pacer::Alsa && m.pacer == Pacer::Server))
             return;
@@ -512,6 +521,7 @@ SoundOutputHooks SoundEngine::OutputHooks(Pacer output)
         // out over the server's sound.
         if (output == Pacer::Server && m.alsaInUse)
             m.alsaInUse->GiveWay();
+        lookNow();
     };
     hooks.mix = [&m, epoch, output](qint16* out, int frames) {
         std::lock_guard held(m.lock);
@@ -524,19 +534,18 @@ SoundOutputHooks SoundEngine::OutputHooks(Pacer output)
         m.NoteHeard(m.outputQueueFrames);
         return true;
     };
-    hooks.lost = [&m, epoch, output](const QString& why) {
+    hooks.lost = [&m, epoch, output, lookNow](const QString& why) {
         std::lock_guard held(m.lock);
-        if (m.epoch == epoch && m.pacer == output)
+        if (m.epoch == epoch && m.pacer == output) {
             m.ClockTakesOver(why);
+            lookNow();
+        }
     };
-    QCoreApplication* app = QCoreApplication::instance();
-    hooks.answered = [this, &m, epoch, app] {
+    hooks.answered = [&m, lookNow] {
         std::lock_guard held(m.lock);
         m.wake.notify_all();
-        // Posted under the lock, while the engine is open: the application
-        // object outlives the engine's opening (Shutdown comes first).
-        if (m.firstLinePending && app && m.epoch == epoch && !m.stopping)
-            QMetaObject::invokeMethod(app, [this] { WatchOutput(); }, Qt::QueuedConnection);
+        if (m.firstLinePending)
+            lookNow(); // the log's first line waited for this answer
     };
     return hooks;
 }
@@ -620,6 +629,7 @@ bool SoundEngine::Open(int waitMs)
         return true;
     if (!OpenDecoder())
         return false;
+    outputTold_ = false;
     const bool asksServer = AsksServer();
     {
         std::lock_guard held(m.lock);
@@ -691,6 +701,7 @@ void SoundEngine::TellOutput()
     // A server that has made the game's stream has the sound, even before
     // its sink starts the stream.
     loggedOutput_ = m.taker == Pacer::Clock && ServerHasStream() ? Pacer::Server : m.taker.load();
+    outputTold_ = true;
     if (firstLineSaid_)
         return;
     // ALSA's device still opening (a busy machine, a device reached through
@@ -745,6 +756,8 @@ void SoundEngine::WatchOutput()
     }
     if (firstLinePending)
         TellOutput(); // said once the outputs have answered
+    if (!outputTold_)
+        return; // the warm-up's wait: its end says what the output is
     int losses = 0;
     QString why;
     {

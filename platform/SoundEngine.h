@@ -297,8 +297,9 @@ private:
     // once ALSA's device has answered, where it is still opening.
     void TellOutput();
     QString WhyNoOutput() const;
-    // Every second while open: opens ALSA's device where it is due, and
-    // says in the log what became of the output.
+    // Every second while open, and as soon as an output takes the sound or
+    // loses it: opens ALSA's device where it is due, and says in the log
+    // what became of the output.
     void WatchOutput();
     // The decoded file, decoded now when it is not held; nullptr when it
     // does not decode.
@@ -324,9 +325,11 @@ private:
     int serverAnswerMs_ = kServerAnswerMs;
     SilentOutputTap tap_;
     QPointer<QTimer> watch_; // runs WatchOutput; gone with the application object
-    // What the log has said: its first line, the output that takes the
-    // sound, and how many outputs were lost since the engine opened.
+    // What the log has said: its first line, whether it has said (or is to
+    // say) the output found since the engine opened, the output that takes
+    // the sound, and how many outputs were lost since the engine opened.
     bool firstLineSaid_ = false;
+    bool outputTold_ = false;
     Pacer loggedOutput_ = Pacer::Clock;
     int loggedLosses_ = 0;
 };
