@@ -567,11 +567,12 @@ void SoundEngine::ChooseOutput()
             m.alsaRetryMs = NowMs() + reopenIntervalMs_;
         LetGoOfAlsa();
     }
-    // A server being asked is waited for, unless it left the last question
-    // unanswered (hung): it is asked all the same, and takes the sound from
-    // the device when it answers.
-    const bool serverWanted = m.server
-        && ((m.server->IsAsking() && !m.server->IsHung()) || m.server->HasStream() || m.server->RecentlyLost());
+    // A server being asked (a hung one always is) is waited for: ALSA's
+    // default device is most often that same server (PulseAudio's ALSA
+    // plug-in, PipeWire's), and opened through it, would take the sound
+    // from the game's own stream as the server answers again.
+    const bool serverWanted =
+        m.server && (m.server->IsAsking() || m.server->HasStream() || m.server->RecentlyLost());
     if (m.alsa || serverWanted || NowMs() < m.alsaRetryMs)
         return;
     // Made under the lock, as the server is: a server that takes the sound

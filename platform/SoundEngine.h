@@ -104,13 +104,14 @@ struct SoundEvent {
 // moment the server answers again, however long it hung. ALSA's device is
 // opened only where no server answers and none took the sound in the last
 // SoundServer::kRecentlyLostMs (a server restarting would find its device
-// held), nor holds a stream it has not started yet; a hung server is asked
-// on meanwhile. A device that takes no sound for kServerStallMs past its
-// buffer counts as lost. A server found later (started after the game, or
-// answering again) takes the pace at once, from the device too: the mixer
-// goes on, nothing is cut, and the device drops what it holds rather than
-// play it over the server's sound. SDL_mixer only decodes (on SDL's dummy
-// output, which waits on nothing).
+// held), nor holds a stream it has not started yet, nor is being asked (a
+// hung server always is: ALSA's default device is most often that server).
+// A device that takes no sound for kServerStallMs past its buffer counts as
+// lost. A server found later (started after the game, or answering again)
+// takes the pace at once, from the device too: the mixer goes on, nothing
+// is cut, and the device drops what it holds rather than play it over the
+// server's sound. SDL_mixer only decodes (on SDL's dummy output, which
+// waits on nothing).
 //
 // SDL_AUDIODRIVER, where set, names the outputs the engine may use:
 // "pulseaudio" (or "pulse", "pipewire") the server, "alsa" the device;

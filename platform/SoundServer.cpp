@@ -136,7 +136,6 @@ struct SoundServer::Thread {
     std::atomic<bool> askAgain{false};
     std::atomic<bool> asking{false};
     std::atomic<bool> hasStream{false};
-    std::atomic<bool> hung{false};
     std::atomic<int> reopenIntervalMs{0};
     // When a server that played the sound was lost; 0 while none ever was.
     std::atomic<qint64> lostAtMs{0};
@@ -190,7 +189,11 @@ struct SoundServer::Thread {
     // then the mixer's sound. False when the engine no longer takes its
     // pace from this server.
     bool WriteAskedFor(qint64 now, QString* failure);
+    // The connection in use failed: the `lost` hook where the server had
+    // the sound.
     void Fail(const QString& why);
+    // Then: lets the connection go, and the next question is due.
+    void EndAttempt();
     void Disconnect();
     // When the stream is next looked at, while the server has it: the next
     // timing question, or with one unanswered, the end of the silence
@@ -261,11 +264,6 @@ bool SoundServer::HasStream() const
     return thread_->hasStream;
 }
 
-bool SoundServer::IsHung() const
-{
-    return thread_->hung;
-}
-
 QString SoundServer::LastFailure() const
 {
     std::lock_guard held(thread_->lock);
@@ -319,10 +317,8 @@ void SoundServer::Thread::Run()
             }
             if (!context && NowMs() >= nextAttemptMs)
                 Connect(mainLoop);
-            if (context && !Serve(mainLoop)) {
-                nextAttemptMs = NextAttemptAfterFailure(NowMs());
-                Disconnect();
-            }
+            if (context && !Serve(mainLoop))
+                EndAttempt();
             if (stopping)
                 break;
             // Woken by the server (its answers, its requests for sound), by
@@ -359,8 +355,7 @@ void SoundServer::Thread::Connect(pa_mainloop* mainLoop)
     // desktop program.
     if (!context || pa->context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
         Fail(context ? QString::fromUtf8(pa->strerror(pa->context_errno(context))) : QStringLiteral("no memory"));
-        nextAttemptMs = NextAttemptAfterFailure(NowMs());
-        Disconnect();
+        EndAttempt();
         return;
     }
     qCDebug(lcServer, "Asking the sound server");
@@ -424,7 +419,6 @@ bool SoundServer::Thread::Serve(pa_mainloop* mainLoop)
         watch.madeMs = watch.heardMs = watch.timingDueMs = now;
         watch.startByMs = now + request.startMs;
         hasStream = true;
-        hung = false;
         SetAsking(false);
     }
     if (watch.started && !taking) {
@@ -504,7 +498,17 @@ void SoundServer::Thread::Fail(const QString& why)
     }
     if (taking && !stopping && hooks.lost)
         hooks.lost(why);
-    SetAsking(false);
+}
+
+void SoundServer::Thread::EndAttempt()
+{
+    const qint64 now = NowMs();
+    nextAttemptMs = NextAttemptAfterFailure(now);
+    Disconnect();
+    // A question asked again at once goes on: nothing takes the server for
+    // gone in between.
+    if (nextAttemptMs > now)
+        SetAsking(false);
 }
 
 qint64 SoundServer::Thread::NextAttemptAfterFailure(qint64 now)
@@ -519,7 +523,6 @@ qint64 SoundServer::Thread::NextAttemptAfterFailure(qint64 now)
     // A server never found: as often as asked.
     const qint64 lost = lostAtMs;
     const bool unanswered = LeftUnanswered(now);
-    hung = unanswered;
     if (taking && lost == 0) {
         lostAtMs = now;
         return now;

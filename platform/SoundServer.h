@@ -85,10 +85,6 @@ public:
     // stream goes: the server plays it (the `taking` hook told so) or will
     // once its sink starts it.
     bool HasStream() const;
-    // True when the last question ended unanswered after stallMs or more
-    // (see above), until the server makes a stream: it is asked again all
-    // the same, but nothing should wait for its answer.
-    bool IsHung() const;
     // Why the last connection failed; empty when none did.
     QString LastFailure() const;
     // True when a server that played the sound was lost less than

@@ -1400,22 +1400,28 @@ TEST_F(HungServerTest, AQuestionLeftUnansweredIsAskedAgainAtOnce)
     Engine().Shutdown(); // before the environment goes back to the hung server
 }
 
-// Where the game may use ALSA's device too: the server's first question is
-// waited for (the device stays shut while the server may answer), but once
-// the server has left a question unanswered it is no longer waited for:
-// the device takes the sound, and the server is asked on.
-TEST_F(HungServerTest, OnceTheServerLeftAQuestionUnansweredAlsasDeviceTakesTheSound)
+// Where the game may use ALSA's device too: a hung server is asked on, one
+// question after another, and ALSA's device stays shut meanwhile. (It is
+// most often that same server, through PulseAudio's ALSA plug-in or
+// PipeWire's, and opened through it would take the sound from the game's
+// own stream as the server answers again.) The output watch looks every
+// 150 ms here: each wait gives it its chances.
+TEST_F(HungServerTest, AHungServerIsAskedOnAndAlsasDeviceStaysShut)
 {
     qputenv("SDL_AUDIODRIVER", "pulseaudio,alsa");
+    Engine().SetReopenIntervalForTests(150);
     const AlsaDefaultDevice device;
     Engine().WarmUpNow();
+    for (int question = 1; question <= 2; ++question) {
+        ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return server.IsBeingAsked(); })) << "question " << question;
+        QTest::qWait(600); // past the stall time
+        EXPECT_FALSE(device.Exists()) << "ALSA's device was opened during question " << question;
+        ASSERT_TRUE(server.WasAsked());
+    }
     ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return server.IsBeingAsked(); }));
     QTest::qWait(600);
-    EXPECT_FALSE(device.Exists()) << "ALSA's device was opened while the server's first question was pending";
-    ASSERT_TRUE(server.WasAsked());
-    EXPECT_TRUE(SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("alsa"); }))
-        << Engine().Output().toStdString();
-    EXPECT_TRUE(SoundRecorder::WaitUntil([&] { return server.IsBeingAsked(); }));
+    EXPECT_FALSE(device.Exists()) << "ALSA's device was opened while the server was asked on";
+    EXPECT_EQ(Engine().Output(), QStringLiteral("silent"));
 }
 
 TEST(SoundRef, CallingThroughNothingRaisesInsteadOfCrashing)
