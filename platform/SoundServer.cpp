@@ -504,11 +504,10 @@ void SoundServer::Thread::EndAttempt()
 {
     const qint64 now = NowMs();
     nextAttemptMs = NextAttemptAfterFailure(now);
+    // Asked again at once, the server is asked from now on, before the
+    // stream goes: nothing takes it for gone in between.
+    SetAsking(nextAttemptMs <= now);
     Disconnect();
-    // A question asked again at once goes on: nothing takes the server for
-    // gone in between.
-    if (nextAttemptMs > now)
-        SetAsking(false);
 }
 
 qint64 SoundServer::Thread::NextAttemptAfterFailure(qint64 now)
