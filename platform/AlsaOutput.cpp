@@ -29,6 +29,7 @@ struct AlsaLibrary {
     decltype(&snd_pcm_set_params) pcm_set_params = nullptr;
     decltype(&snd_pcm_get_params) pcm_get_params = nullptr;
     decltype(&snd_pcm_writei) pcm_writei = nullptr;
+    decltype(&snd_pcm_wait) pcm_wait = nullptr;
     decltype(&snd_pcm_recover) pcm_recover = nullptr;
     decltype(&snd_pcm_drop) pcm_drop = nullptr;
     decltype(&snd_pcm_close) pcm_close = nullptr;
@@ -61,6 +62,7 @@ private:
         get(alsa.pcm_set_params, "snd_pcm_set_params");
         get(alsa.pcm_get_params, "snd_pcm_get_params");
         get(alsa.pcm_writei, "snd_pcm_writei");
+        get(alsa.pcm_wait, "snd_pcm_wait");
         get(alsa.pcm_recover, "snd_pcm_recover");
         get(alsa.pcm_drop, "snd_pcm_drop");
         get(alsa.pcm_close, "snd_pcm_close");
@@ -76,6 +78,10 @@ private:
     }
 };
 
+// The longest a write waits on a full device before it looks whether the
+// thread is to end (GiveWay, Stop).
+constexpr int kWaitSliceMs = 5;
+
 } // namespace
 
 // The thread and what it holds. Shared with the thread itself, so that a
@@ -87,16 +93,20 @@ struct AlsaOutput::Thread {
     const AlsaLibrary* alsa = nullptr;
 
     std::atomic<bool> stopping{false};
+    std::atomic<bool> givingWay{false};
     std::atomic<bool> opening{true};
     std::atomic<bool> ended{false};
 
     mutable std::mutex lock;
-    std::condition_variable wake; // Stop, for a thread held to the clock
+    std::condition_variable wake; // Stop and GiveWay, for a thread held to the clock
     bool done = false;            // guarded by lock
     QString lastFailure;          // guarded by lock
 
     void Run();
-    // Writes a whole block; false when the device failed past recovery.
+    // The thread is to end: Stop, or GiveWay.
+    bool Ending() const { return stopping || givingWay; }
+    // Writes a whole block, or what of it goes before the thread is to end;
+    // false when the device failed past recovery.
     bool Write(snd_pcm_t* pcm, const qint16* samples, int frames, QString* why);
     void SetFailure(const QString& why)
     {
@@ -147,6 +157,16 @@ QString AlsaOutput::LastFailure() const
     return thread_->lastFailure;
 }
 
+void AlsaOutput::GiveWay()
+{
+    Thread& t = *thread_;
+    t.givingWay = true;
+    // Under the lock: a thread about to sleep in the pace guard sees the
+    // flag or is woken.
+    std::lock_guard held(t.lock);
+    t.wake.notify_all();
+}
+
 void AlsaOutput::Stop(int waitMs)
 {
     Thread& t = *thread_;
@@ -163,7 +183,10 @@ void AlsaOutput::Thread::Run()
     // busy machine seldom leaves the device's buffer dry.
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
     snd_pcm_t* pcm = nullptr;
-    int error = alsa ? alsa->pcm_open(&pcm, device.constData(), SND_PCM_STREAM_PLAYBACK, 0) : -ENOENT;
+    // Non-blocking: a device that another program holds is busy at once,
+    // rather than waited for, and a full one is waited on in Write.
+    int error =
+        alsa ? alsa->pcm_open(&pcm, device.constData(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) : -ENOENT;
     if (error >= 0) {
         // ALSA converts to what the device takes, and sets its buffer from
         // the latency asked for.
@@ -184,7 +207,7 @@ void AlsaOutput::Thread::Run()
     }
     if (pcm) {
         const qint64 queueFrames = qint64(bufferFrames);
-        if (!stopping && hooks.taking)
+        if (!Ending() && hooks.taking)
             hooks.taking(int(queueFrames));
         OpeningEnded();
         std::vector<qint16> block(size_t(request.blockFrames));
@@ -195,7 +218,7 @@ void AlsaOutput::Thread::Run()
         qint64 written = 0;
         qint64 paceFrames = 0;
         qint64 paceNs = SoundClockNs();
-        while (!stopping && hooks.mix(block.data(), request.blockFrames)) {
+        while (!Ending() && hooks.mix(block.data(), request.blockFrames)) {
             const qint64 before = SoundClockNs();
             QString why;
             if (!Write(pcm, block.data(), request.blockFrames, &why)) {
@@ -216,11 +239,12 @@ void AlsaOutput::Thread::Run()
             if (aheadFrames > request.blockFrames) {
                 std::unique_lock held(lock);
                 wake.wait_for(held, std::chrono::nanoseconds(aheadFrames * 1000000000 / SoundEngine::kFrequency),
-                              [&] { return stopping.load(); });
+                              [&] { return Ending(); });
             }
         }
-        // What the device holds is dropped: the engine has taken the pace
-        // elsewhere, or the game ends.
+        // What the device holds is dropped: another output has the sound
+        // (heard twice otherwise), or the game ends.
+        qCDebug(lcAlsa, "ALSA's device closes%s", givingWay ? ": another output takes the sound" : "");
         alsa->pcm_drop(pcm);
         alsa->pcm_close(pcm);
     }
@@ -233,10 +257,14 @@ void AlsaOutput::Thread::Run()
 
 bool AlsaOutput::Thread::Write(snd_pcm_t* pcm, const qint16* samples, int frames, QString* why)
 {
-    while (frames > 0 && !stopping) {
+    while (frames > 0 && !Ending()) {
         snd_pcm_sframes_t n = alsa->pcm_writei(pcm, samples, snd_pcm_uframes_t(frames));
-        if (n == -EAGAIN)
-            continue;
+        if (n == -EAGAIN) {
+            // Full: it has room again once it has played some.
+            n = alsa->pcm_wait(pcm, kWaitSliceMs);
+            if (n >= 0)
+                continue;
+        }
         if (n < 0) {
             // An underrun (the thread was late) or a suspend: started again.
             const int recovered = alsa->pcm_recover(pcm, int(n), 1);

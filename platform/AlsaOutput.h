@@ -16,10 +16,12 @@
 //
 // The thread ends by itself when the device fails to open, when it fails
 // past what ALSA recovers from (the `lost` hook, once it had taken the
-// sound), and when the engine no longer takes its pace from it (its `mix`
-// hook says false): HasEnded then tells. A device that takes sound faster
-// than it plays it (ALSA's null device, a file) is held to the clock, so
-// that every sound keeps its time.
+// sound), when the engine no longer takes its pace from it (its `mix` hook
+// says false) and when told to give way: HasEnded then tells. A device that
+// takes sound faster than it plays it (ALSA's null device, a file) is held
+// to the clock, so that every sound keeps its time. The device is opened
+// and written without blocking: a full device is waited on a slice at a
+// time, so that GiveWay and Stop reach a thread that waits on it.
 class AlsaOutput {
 public:
     struct Request {
@@ -41,6 +43,12 @@ public:
     bool IsOpening() const;
     // True once the thread has ended (see above).
     bool HasEnded() const;
+    // Another output takes the sound: the thread wakes, drops what the
+    // device holds still to be played, closes it and ends, rather than let
+    // it play out over the other output. Never waits: any thread may call
+    // it, under any lock that the output's hooks do not take while the
+    // output holds its own (the engine calls it under the mixer's).
+    void GiveWay();
     // Why the device failed to open or failed since; empty when it did not.
     QString LastFailure() const;
     // Ends the thread: wakes it and waits waitMs at most for it to end; a

@@ -375,9 +375,17 @@ struct SoundEngine::Mixer {
     SilentOutputTap tap;
     std::unique_ptr<SoundServer> server;
     // ALSA's default device, while no sound server answers (the main
-    // thread's alone), and when it may be opened again after a failure.
+    // thread's alone), when it may be opened again after a failure, and
+    // why the last one let go failed (empty: it did not).
     std::unique_ptr<AlsaOutput> alsa;
     qint64 alsaRetryMs = 0;
+    QString alsaFailure;
+    // The same ALSA output, under `lock`: a server that takes the sound
+    // tells it to give way.
+    AlsaOutput* alsaInUse = nullptr;
+    // Under `lock`: the log's first line waits for an output's answer (ALSA's
+    // device still opening), which then has the main thread say it.
+    bool firstLinePending = false;
 
     // The decoded files (the main thread's alone).
     bool open = false;
@@ -689,8 +697,17 @@ SoundOutputHooks SoundEngine::OutputHooks(Pacer output)
     Mixer& m = *mixer_;
     const qint64 epoch = m.epoch;
     const qint64 openedNs = SoundClockNs();
+    // Under the mixer's lock, while this opening lasts: has the main thread
+    // look at the outputs now (WatchOutput: the log says at once what became
+    // of the sound) rather than at the watch's next round. The application
+    // object outlives the engine's opening (Shutdown comes first).
+    QCoreApplication* app = QCoreApplication::instance();
+    const auto lookNow = [this, &m, epoch, app] {
+        if (app && m.epoch == epoch && !m.stopping)
+            QMetaObject::invokeMethod(app, [this] { WatchOutput(); }, Qt::QueuedConnection);
+    };
     SoundOutputHooks hooks;
-    hooks.taking = [&m, epoch, openedNs, output](int queueFrames) {
+    hooks.taking = [&m, epoch, openedNs, output, lookNow](int queueFrames) {
         std::lock_guard held(m.lock);
         if (m.epoch != epoch || m.stopping || (output == Pacer::Alsa && m.pacer == Pacer::Server))
             return;
@@ -698,6 +715,11 @@ SoundOutputHooks SoundEngine::OutputHooks(Pacer output)
                 output == Pacer::Server ? "sound server" : "ALSA device", (SoundClockNs() - openedNs) / 1e6,
                 queueFrames);
         m.OutputTakesOver(output, queueFrames);
+        // ALSA's device drops what it holds at once, rather than play it
+        // out over the server's sound.
+        if (output == Pacer::Server && m.alsaInUse)
+            m.alsaInUse->GiveWay();
+        lookNow();
     };
     hooks.mix = [&m, epoch, output](qint16* out, int frames) {
         std::lock_guard held(m.lock);
@@ -713,14 +735,18 @@ SoundOutputHooks SoundEngine::OutputHooks(Pacer output)
         m.NoteHeard(m.outputQueueFrames);
         return true;
     };
-    hooks.lost = [&m, epoch, output](const QString& why) {
+    hooks.lost = [&m, epoch, output, lookNow](const QString& why) {
         std::lock_guard held(m.lock);
-        if (m.epoch == epoch && m.pacer == output)
+        if (m.epoch == epoch && m.pacer == output) {
             m.ClockTakesOver(why);
+            lookNow();
+        }
     };
-    hooks.answered = [&m] {
+    hooks.answered = [&m, lookNow] {
         std::lock_guard held(m.lock);
         m.wake.notify_all();
+        if (m.firstLinePending)
+            lookNow(); // the log's first line waited for this answer
     };
     return hooks;
 }
@@ -736,17 +762,36 @@ void SoundEngine::ChooseOutput()
         return;
     if (m.alsa && m.alsa->HasEnded()) {
         // Failed, or gave way to the server: asked again a while later if
-        // it never took the sound.
-        if (!m.alsa->LastFailure().isEmpty())
+        // it failed. Why it failed is kept for the log.
+        m.alsaFailure = m.alsa->LastFailure();
+        if (!m.alsaFailure.isEmpty())
             m.alsaRetryMs = NowMs() + reopenIntervalMs_;
-        m.alsa.reset();
+        LetGoOfAlsa();
     }
+    // A server being asked (a hung one always is) is waited for: ALSA's
+    // default device is most often that same server (PulseAudio's ALSA
+    // plug-in, PipeWire's), and opened through it, would take the sound
+    // from the game's own stream as the server answers again.
     const bool serverWanted =
         m.server && (m.server->IsAsking() || m.server->HasStream() || m.server->RecentlyLost());
     if (m.alsa || serverWanted || NowMs() < m.alsaRetryMs)
         return;
+    // Made under the lock, as the server is: a server that takes the sound
+    // as the device opens finds it there to give way.
+    std::lock_guard held(m.lock);
     m.alsa = std::make_unique<AlsaOutput>(OutputHooks(Pacer::Alsa),
                                           AlsaOutput::Request{m.blockFrames, request_.serverLatencyMs});
+    m.alsaInUse = m.alsa.get();
+}
+
+void SoundEngine::LetGoOfAlsa()
+{
+    Mixer& m = *mixer_;
+    {
+        std::lock_guard held(m.lock);
+        m.alsaInUse = nullptr;
+    }
+    m.alsa.reset();
 }
 
 bool SoundEngine::OpenDecoder()
@@ -786,6 +831,7 @@ bool SoundEngine::Open(int waitMs)
         return true;
     if (!OpenDecoder())
         return false;
+    outputTold_ = false;
     const bool asksServer = AsksServer();
     {
         std::lock_guard held(m.lock);
@@ -810,6 +856,7 @@ bool SoundEngine::Open(int waitMs)
     m.open = true;
     m.clock = std::thread([&m] { m.RunClock(); });
     m.alsaRetryMs = 0;
+    m.alsaFailure.clear();
     if (asksServer) {
         // The first sounds go to the server if it answers at once. (Made
         // under the lock: the clock thread reads it once the server takes
@@ -856,9 +903,20 @@ void SoundEngine::TellOutput()
     // A server that has made the game's stream has the sound, even before
     // its sink starts the stream.
     loggedOutput_ = m.taker == Pacer::Clock && ServerHasStream() ? Pacer::Server : m.taker.load();
-    static bool logged = false;
-    if (std::exchange(logged, true))
+    outputTold_ = true;
+    if (firstLineSaid_)
         return;
+    // ALSA's device still opening (a busy machine, a device reached through
+    // a server): the line waits for its answer, and names what took the
+    // sound then. The game goes on meanwhile.
+    const bool pending = loggedOutput_ == Pacer::Clock && m.alsa && m.alsa->IsOpening();
+    {
+        std::lock_guard held(m.lock);
+        m.firstLinePending = pending;
+    }
+    if (pending)
+        return;
+    firstLineSaid_ = true;
     if (loggedOutput_ == Pacer::Server)
         qCInfo(lcSound, "Sound output: pulseaudio, %d Hz, 1 channel(s)", kFrequency);
     else if (loggedOutput_ == Pacer::Alsa)
@@ -881,9 +939,9 @@ QString SoundEngine::WhyNoOutput() const
     if (m.server)
         why << (m.server->IsAsking() ? QStringLiteral("the sound server does not answer")
                                      : QStringLiteral("no sound server: %1").arg(m.server->LastFailure()));
-    if (m.alsa)
-        why << (m.alsa->IsOpening() ? QStringLiteral("ALSA's default device does not open yet")
-                                    : QStringLiteral("ALSA's default device: %1").arg(m.alsa->LastFailure()));
+    const QString alsaFailure = m.alsa ? m.alsa->LastFailure() : m.alsaFailure;
+    if (!alsaFailure.isEmpty())
+        why << QStringLiteral("ALSA's default device: %1").arg(alsaFailure);
     return why.join(QStringLiteral("; "));
 }
 
@@ -893,6 +951,15 @@ void SoundEngine::WatchOutput()
     if (!m.open)
         return;
     ChooseOutput();
+    bool firstLinePending = false;
+    {
+        std::lock_guard held(m.lock);
+        firstLinePending = m.firstLinePending;
+    }
+    if (firstLinePending)
+        TellOutput(); // said once the outputs have answered
+    if (!outputTold_)
+        return; // the warm-up's wait: its end says what the output is
     int losses = 0;
     QString why;
     {
@@ -927,7 +994,7 @@ void SoundEngine::WarmUpNow(const QString& path)
         // window goes on painting and answering meanwhile. Past it the game
         // starts on the silent output.
         Open(0);
-        const qint64 deadline = NowMs() + kServerAnswerMs;
+        const qint64 deadline = NowMs() + serverAnswerMs_;
         const auto waiting = [this] {
             Mixer& m = *mixer_;
             ChooseOutput();
@@ -960,6 +1027,8 @@ void SoundEngine::Shutdown()
             ++m.epoch;
             m.pacer = Pacer::Clock;
             m.taker = Pacer::Clock;
+            m.alsaInUse = nullptr;
+            m.firstLinePending = false;
             m.wake.notify_all();
         }
         // Both outputs' threads are let go together, after kServerLetGoMs
@@ -1076,6 +1145,26 @@ void SoundEngine::SetReopenIntervalForTests(int ms)
         mixer_->server->SetReopenInterval(reopenIntervalMs_);
     if (watch_)
         watch_->setInterval(std::min(1000, reopenIntervalMs_));
+}
+
+void SoundEngine::SetServerAnswerWaitForTests(int ms)
+{
+    serverAnswerMs_ = std::max(0, ms);
+}
+
+void SoundEngine::AgeServerLossForTests(qint64 ms)
+{
+    if (mixer_->server)
+        mixer_->server->AgeLossForTests(ms);
+}
+
+void SoundEngine::ResetLogForTests()
+{
+    firstLineSaid_ = false;
+    loggedOutput_ = Pacer::Clock;
+    loggedLosses_ = 0;
+    std::lock_guard held(mixer_->lock);
+    mixer_->firstLinePending = false;
 }
 
 void SoundEngine::SetSilentOutputTapForTests(SilentOutputTap tap)
@@ -1255,7 +1344,7 @@ void SoundEngine::Silence(int v)
 
 void SoundEngine::Play(Sound& sound, bool looping)
 {
-    if (IsQuitting() || !Open())
+    if (IsQuitting() || !Open(serverAnswerMs_))
         return;
     Mixer& m = *mixer_;
 

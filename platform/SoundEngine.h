@@ -94,17 +94,24 @@ struct SoundEvent {
 // for no sound (a sink that stopped playing). The silent output then takes
 // the mixer's pace from where the server left it (the sounds caught up to
 // the clock), and the server is asked again at once, then while it keeps
-// failing after a tenth of the time since it was lost (from 0.1 s up to
-// kReopenIntervalMs): a removed stream has the sound back within a second,
-// a restarted server as soon as it starts the new stream (a fresh null sink
-// of PulseAudio's takes 2 s for that). A server never found is asked every
-// kReopenIntervalMs. ALSA's device is opened only where no server answers
-// and none took the sound in the last SoundServer::kRecentlyLostMs (a
-// server restarting would find its device held); a device that takes no
-// sound for kServerStallMs past its buffer counts as lost. A server found
-// later (started after the game, or answering again) takes the pace at
-// once, from the device too: the mixer goes on, nothing is cut. SDL_mixer
-// only decodes (on SDL's dummy output, which waits on nothing).
+// failing at once (refused) after a tenth of the time since it was lost
+// (from 0.1 s up to kReopenIntervalMs): a removed stream has the sound back
+// within a second, a restarted server as soon as it starts the new stream
+// (a fresh null sink of PulseAudio's takes 2 s for that). A server never
+// found is asked every kReopenIntervalMs. A question that the server leaves
+// unanswered for kServerStallMs or more (hung: libpulse gives up after
+// 30 s) is asked again at once as it ends, so that the sound comes back the
+// moment the server answers again, however long it hung. ALSA's device is
+// opened only where no server answers and none took the sound in the last
+// SoundServer::kRecentlyLostMs (a server restarting would find its device
+// held), nor holds a stream it has not started yet, nor is being asked (a
+// hung server always is: ALSA's default device is most often that server).
+// A device that takes no sound for kServerStallMs past its buffer counts as
+// lost. A server found later (started after the game, or answering again)
+// takes the pace at once, from the device too: the mixer goes on, nothing
+// is cut, and the device drops what it holds rather than play it over the
+// server's sound. SDL_mixer only decodes (on SDL's dummy output, which
+// waits on nothing).
 //
 // SDL_AUDIODRIVER, where set, names the outputs the engine may use:
 // "pulseaudio" (or "pulse", "pipewire") the server, "alsa" the device;
@@ -195,6 +202,15 @@ public:
     OutputRequest CurrentOutputRequest() const;
     // For tests: another time between two questions to a missing server.
     void SetReopenIntervalForTests(int ms);
+    // For tests: another time the first output is waited for
+    // (kServerAnswerMs).
+    void SetServerAnswerWaitForTests(int ms);
+    // For tests: the loss of a server recorded so far (see
+    // SoundServer::AgeLossForTests) becomes ms older.
+    void AgeServerLossForTests(qint64 ms);
+    // For tests: the log says its first line (the output found) again, as
+    // in a new process.
+    void ResetLogForTests();
     // For tests: the silent output hands every block it mixes to tap (on the
     // mixing thread; keep it short), and with asFastAsItCan mixes the next
     // block at once instead of when the clock says. Applies from the next
@@ -268,7 +284,7 @@ private:
 
     // Opens the engine when it is not open, waiting waitMs at most for the
     // sound server to take the sound.
-    bool Open(int waitMs = kServerAnswerMs);
+    bool Open(int waitMs);
     // Opens SDL_mixer, which decodes the files, on SDL's dummy output.
     bool OpenDecoder();
     // What sets the mixer's pace: the clock (the silent output), the sound
@@ -288,11 +304,14 @@ private:
     // Opens ALSA's device where no sound server answers; lets go of one
     // that has ended. On the main thread, which it never holds.
     void ChooseOutput();
-    // Says in the log, once in the program, the output the engine found.
+    void LetGoOfAlsa();
+    // Says in the log, once in the program, the output the engine found:
+    // once ALSA's device has answered, where it is still opening.
     void TellOutput();
     QString WhyNoOutput() const;
-    // Every second while open: opens ALSA's device where it is due, and
-    // says in the log what became of the output.
+    // Every second while open, and as soon as an output takes the sound or
+    // loses it: opens ALSA's device where it is due, and says in the log
+    // what became of the output.
     void WatchOutput();
     // The decoded file, decoded now when it is not held; nullptr when it
     // does not decode.
@@ -315,10 +334,14 @@ private:
 
     OutputRequest request_;
     int reopenIntervalMs_ = kReopenIntervalMs;
+    int serverAnswerMs_ = kServerAnswerMs;
     SilentOutputTap tap_;
     QPointer<QTimer> watch_; // runs WatchOutput; gone with the application object
-    // What the log has said: the output that takes the sound, and how many
-    // outputs were lost since the engine opened.
+    // What the log has said: its first line, whether it has said (or is to
+    // say) the output found since the engine opened, the output that takes
+    // the sound, and how many outputs were lost since the engine opened.
+    bool firstLineSaid_ = false;
+    bool outputTold_ = false;
     Pacer loggedOutput_ = Pacer::Clock;
     int loggedLosses_ = 0;
 };

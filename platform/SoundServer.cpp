@@ -43,6 +43,7 @@ struct PulseLibrary {
     decltype(&pa_mainloop_iterate) mainloop_iterate = nullptr;
     decltype(&pa_context_new) context_new = nullptr;
     decltype(&pa_context_connect) context_connect = nullptr;
+    decltype(&pa_context_set_state_callback) context_set_state_callback = nullptr;
     decltype(&pa_context_get_state) context_get_state = nullptr;
     decltype(&pa_context_errno) context_errno = nullptr;
     decltype(&pa_context_disconnect) context_disconnect = nullptr;
@@ -93,6 +94,7 @@ private:
         get(pa.mainloop_iterate, "pa_mainloop_iterate");
         get(pa.context_new, "pa_context_new");
         get(pa.context_connect, "pa_context_connect");
+        get(pa.context_set_state_callback, "pa_context_set_state_callback");
         get(pa.context_get_state, "pa_context_get_state");
         get(pa.context_errno, "pa_context_errno");
         get(pa.context_disconnect, "pa_context_disconnect");
@@ -151,6 +153,8 @@ struct SoundServer::Thread {
     int queueFrames = 0; // what the server keeps ahead of what is heard
     qint64 queueMs = 0;
     qint64 nextAttemptMs = 0;
+    qint64 attemptMs = 0;          // the connection in use was asked for then
+    bool connectionTaken = false;  // the server took it (its socket connected)
     std::vector<qint16> block;
 
     // What the server has said of the stream in use (times are NowMs()).
@@ -185,7 +189,11 @@ struct SoundServer::Thread {
     // then the mixer's sound. False when the engine no longer takes its
     // pace from this server.
     bool WriteAskedFor(qint64 now, QString* failure);
+    // The connection in use failed: the `lost` hook where the server had
+    // the sound.
     void Fail(const QString& why);
+    // Then: lets the connection go, and the next question is due.
+    void EndAttempt();
     void Disconnect();
     // When the stream is next looked at, while the server has it: the next
     // timing question, or with one unanswered, the end of the silence
@@ -197,6 +205,13 @@ struct SoundServer::Thread {
     QString Stalled(qint64 now) const;
     // When the next question is due once this connection has failed.
     qint64 NextAttemptAfterFailure(qint64 now);
+    // Whether the connection failing now waited stallMs or more for an
+    // answer that never came: the server took it and made no stream, or
+    // left a question about the stream unanswered that long. (A connection
+    // that no server took, refused or while libpulse starts one on demand,
+    // is no such question, however long it took.)
+    bool LeftUnanswered(qint64 now) const;
+    static void OnContextState(pa_context* c, void* userdata);
     static void OnTiming(pa_stream* s, int success, void* userdata);
     static void OnStarted(pa_stream* s, void* userdata);
     void SetAsking(bool now)
@@ -261,6 +276,14 @@ bool SoundServer::RecentlyLost() const
     return lost != 0 && NowMs() - lost < kRecentlyLostMs;
 }
 
+void SoundServer::AgeLossForTests(qint64 ms)
+{
+    // 0 stands for no loss: an aged loss never becomes it.
+    qint64 lost = thread_->lostAtMs;
+    while (lost != 0 && !thread_->lostAtMs.compare_exchange_weak(lost, lost - ms != 0 ? lost - ms : -1)) {
+    }
+}
+
 void SoundServer::Stop(int waitMs)
 {
     Thread& t = *thread_;
@@ -294,10 +317,8 @@ void SoundServer::Thread::Run()
             }
             if (!context && NowMs() >= nextAttemptMs)
                 Connect(mainLoop);
-            if (context && !Serve(mainLoop)) {
-                nextAttemptMs = NextAttemptAfterFailure(NowMs());
-                Disconnect();
-            }
+            if (context && !Serve(mainLoop))
+                EndAttempt();
             if (stopping)
                 break;
             // Woken by the server (its answers, its requests for sound), by
@@ -325,13 +346,16 @@ void SoundServer::Thread::Run()
 
 void SoundServer::Thread::Connect(pa_mainloop* mainLoop)
 {
+    attemptMs = NowMs();
+    connectionTaken = false;
     context = pa->context_new(pa->mainloop_get_api(mainLoop), "Tapelounet");
+    if (context)
+        pa->context_set_state_callback(context, &Thread::OnContextState, this);
     // No flags: a server that starts on demand is started, as for any
     // desktop program.
     if (!context || pa->context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
         Fail(context ? QString::fromUtf8(pa->strerror(pa->context_errno(context))) : QStringLiteral("no memory"));
-        nextAttemptMs = NextAttemptAfterFailure(NowMs());
-        Disconnect();
+        EndAttempt();
         return;
     }
     qCDebug(lcServer, "Asking the sound server");
@@ -474,26 +498,59 @@ void SoundServer::Thread::Fail(const QString& why)
     }
     if (taking && !stopping && hooks.lost)
         hooks.lost(why);
-    SetAsking(false);
+}
+
+void SoundServer::Thread::EndAttempt()
+{
+    const qint64 now = NowMs();
+    nextAttemptMs = NextAttemptAfterFailure(now);
+    // Asked again at once, the server is asked from now on, before the
+    // stream goes: nothing takes it for gone in between.
+    SetAsking(nextAttemptMs <= now);
+    Disconnect();
 }
 
 qint64 SoundServer::Thread::NextAttemptAfterFailure(qint64 now)
 {
     // A server lost while it played the stream is asked again at once: it
     // removed the stream, closed the connection or restarts, and answers
-    // again in a moment. While it keeps failing (its streams too, if it
-    // removes each at once): after a tenth of the time since it was lost,
-    // until a stream of its plays kSteadyMs. A server never found: as often
-    // as asked.
+    // again in a moment. So is a server that left the question unanswered
+    // for stallMs or more (hung, or stopped): that question was the wait,
+    // and a new one is pending as it goes on. While it keeps failing at
+    // once (refused; its streams removed as it makes them): after a tenth
+    // of the time since it was lost, until a stream of its plays kSteadyMs.
+    // A server never found: as often as asked.
     const qint64 lost = lostAtMs;
+    const bool unanswered = LeftUnanswered(now);
     if (taking && lost == 0) {
         lostAtMs = now;
+        return now;
+    }
+    if (unanswered) {
+        qCDebug(lcServer, "The server left the question unanswered for %lld ms: asked again at once",
+                now - attemptMs);
         return now;
     }
     const qint64 interval = reopenIntervalMs;
     if (lost == 0)
         return now + interval;
     return now + std::clamp<qint64>((now - lost) / 10, 100, std::max<qint64>(100, interval));
+}
+
+void SoundServer::Thread::OnContextState(pa_context* c, void* userdata)
+{
+    auto* t = static_cast<Thread*>(userdata);
+    const pa_context_state_t state = t->pa->context_get_state(c);
+    if (c == t->context
+        && (state == PA_CONTEXT_AUTHORIZING || state == PA_CONTEXT_SETTING_NAME || state == PA_CONTEXT_READY))
+        t->connectionTaken = true;
+}
+
+bool SoundServer::Thread::LeftUnanswered(qint64 now) const
+{
+    if (!hasStream)
+        return connectionTaken && now - attemptMs >= request.stallMs;
+    return watch.timingAskedMs != 0 && now - watch.heardMs >= request.stallMs + queueMs;
 }
 
 qint64 SoundServer::Thread::NextCheckMs() const
@@ -579,6 +636,7 @@ void SoundServer::Thread::Disconnect()
         stream = nullptr;
     }
     if (context) {
+        pa->context_set_state_callback(context, nullptr, nullptr);
         pa->context_disconnect(context);
         pa->context_unref(context);
         context = nullptr;

@@ -37,11 +37,16 @@
 //
 // After a server that played the stream is lost (it removed the stream,
 // closed the connection, restarts or stopped answering), it is asked again
-// at once, then, while it keeps failing (its streams too), after a tenth of
-// the time since it was lost (from 100 ms up to reopenIntervalMs), until a
-// stream of its plays kSteadyMs: a server that restarts within a few
-// seconds is asked again within half a second of its start. A server never
-// found is asked every reopenIntervalMs.
+// at once, then, while it keeps failing at once (refused: its streams too),
+// after a tenth of the time since it was lost (from 100 ms up to
+// reopenIntervalMs), until a stream of its plays kSteadyMs: a server that
+// restarts within a few seconds is asked again within half a second of its
+// start. A server never found is asked every reopenIntervalMs.
+// A question that the server takes and leaves unanswered for stallMs or
+// more (a hung server: libpulse gives up after 30 s, or the server closes
+// the connection) is its own wait: the server is asked again at once, so
+// that a question is always pending at a hung server, and the sound comes
+// back the moment it answers again, however long it hung.
 // AskAgain drops the connection in use and asks at once.
 class SoundServer {
 public:
@@ -88,6 +93,9 @@ public:
     // the meantime.
     bool RecentlyLost() const;
     static constexpr int kRecentlyLostMs = 30000;
+    // For tests: the loss recorded so far (if any) becomes ms older, as if
+    // that much time had passed since.
+    void AgeLossForTests(qint64 ms);
     // Ends the thread: wakes it and waits waitMs at most for it to end.
     // A thread still in libpulse after that (only ever seen starting a
     // server on demand) is let go, with what it uses: it touches nothing of

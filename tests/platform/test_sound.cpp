@@ -13,14 +13,17 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -28,6 +31,10 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -693,6 +700,99 @@ TEST_F(SoundTest, WithoutASoundServerTheSilentOutputKeepsTheRealTime)
     EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
 }
 
+// What the engine says in the log, while it lives.
+class SoundLog {
+public:
+    SoundLog()
+    {
+        current = this;
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            if (current && context.category && qstrcmp(context.category, "tapelounet.sound") == 0)
+                current->lines_.push_back(text);
+        });
+    }
+    ~SoundLog()
+    {
+        qInstallMessageHandler(previous_);
+        current = nullptr;
+    }
+    int Count(const char* words) const
+    {
+        return int(std::count_if(lines_.begin(), lines_.end(),
+                                 [&](const QString& line) { return line.contains(QLatin1String(words)); }));
+    }
+    QString All() const { return lines_.join(u'\n'); }
+
+private:
+    static inline SoundLog* current = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    QStringList lines_;
+};
+
+// ALSA's default device for a test, through ALSA_CONFIG_PATH while it
+// lives: ALSA's file plug-in over its null device, which takes sound as
+// fast as it is given, writing what it is given into Path(); or, broken, a
+// device over one that does not exist.
+class AlsaDefaultDevice {
+public:
+    enum class Kind { File, Broken };
+    explicit AlsaDefaultDevice(Kind kind = Kind::File)
+    {
+        const QByteArray pcm = kind == Kind::File
+            ? "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"" + QFile::encodeName(Path())
+                + "\"\n  format \"raw\"\n}\n"
+            : QByteArray("pcm.!default {\n  type plug\n  slave.pcm \"no_such_device\"\n}\n");
+        QFile config(dir_.filePath(QStringLiteral("asound.conf")));
+        if (config.open(QIODevice::WriteOnly))
+            config.write(pcm);
+        qputenv("ALSA_CONFIG_PATH", QFile::encodeName(config.fileName()));
+    }
+    QString Path() const { return dir_.filePath(QStringLiteral("heard.raw")); }
+    bool Exists() const { return QFileInfo::exists(Path()); }
+    // What the device was given so far, in bytes (16 bits a frame).
+    qint64 Size() const { return QFileInfo(Path()).size(); }
+
+private:
+    QTemporaryDir dir_;
+    testsupport::EnvGuard config_{"ALSA_CONFIG_PATH"};
+};
+
+// A device that takes no sound once full: the file is a FIFO, which ALSA's
+// device opens once the test has opened its reading end, and which the test
+// never reads (64 KiB fill it, then every write waits). As it goes it reads
+// the FIFO to its end, so that the device's thread, let go by the engine,
+// ends rather than wait for ever.
+class AlsaFifoDevice : public AlsaDefaultDevice {
+public:
+    AlsaFifoDevice()
+    {
+        mkfifo(QFile::encodeName(Path()).constData(), 0600);
+        // A writer that outlives the reader sees EPIPE rather than end the
+        // test program.
+        previousPipeSignal_ = signal(SIGPIPE, SIG_IGN);
+    }
+    ~AlsaFifoDevice()
+    {
+        if (reader_ < 0)
+            OpenReadingEnd();
+        const bool drained = SleepUntil([&] {
+            char buffer[65536];
+            ssize_t got = 0;
+            while ((got = read(reader_, buffer, sizeof buffer)) > 0) {
+            }
+            return got == 0; // every writer has closed it
+        });
+        close(reader_);
+        if (drained)
+            signal(SIGPIPE, previousPipeSignal_);
+    }
+    void OpenReadingEnd() { reader_ = open(QFile::encodeName(Path()).constData(), O_RDONLY | O_NONBLOCK); }
+
+private:
+    int reader_ = -1;
+    sighandler_t previousPipeSignal_ = SIG_DFL;
+};
+
 // A machine with ALSA alone: no sound server answers, and the sound goes to
 // ALSA's default device, here a file (ALSA's file plug-in over its null
 // device, which takes sound as fast as it is given: the output holds it to
@@ -701,18 +801,11 @@ TEST_F(SoundTest, WithoutASoundServerTheSilentOutputKeepsTheRealTime)
 TEST_F(SoundTest, WithoutASoundServerTheSoundGoesToAlsasDefaultDeviceInRealTime)
 {
     QTemporaryDir dir;
-    const QString heardPath = dir.filePath(QStringLiteral("heard.raw"));
-    QFile config(dir.filePath(QStringLiteral("asound.conf")));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write("pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \""
-                 + QFile::encodeName(heardPath) + "\"\n  format \"raw\"\n}\n");
-    config.close();
     testsupport::EnvGuard driver("SDL_AUDIODRIVER");
     testsupport::EnvGuard server("PULSE_SERVER");
-    testsupport::EnvGuard alsaConfig("ALSA_CONFIG_PATH");
     qunsetenv("SDL_AUDIODRIVER");
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(dir.filePath("no-such-server")));
-    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(config.fileName()));
+    const AlsaDefaultDevice device;
 
     Engine().WarmUpNow();
     ASSERT_TRUE(SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("alsa"); }))
@@ -726,7 +819,7 @@ TEST_F(SoundTest, WithoutASoundServerTheSoundGoesToAlsasDefaultDeviceInRealTime)
     EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
     // What the device was given holds the beep.
     Engine().Shutdown();
-    QFile heard(heardPath);
+    QFile heard(device.Path());
     ASSERT_TRUE(heard.open(QIODevice::ReadOnly));
     const QByteArray bytes = heard.readAll();
     int loudest = 0;
@@ -736,6 +829,73 @@ TEST_F(SoundTest, WithoutASoundServerTheSoundGoesToAlsasDefaultDeviceInRealTime)
         loudest = std::max(loudest, std::abs(int(sample)));
     }
     EXPECT_GT(loudest, 1000) << bytes.size() << " bytes given to the device";
+}
+
+// The terminal's first line names the output that took the sound, or says
+// why none did: each output's reason, ALSA's too (its output is let go once
+// it fails). A device still opening as the warm-up's wait ends (here one
+// that opens only once the test has opened its FIFO) has the line wait for
+// it, the game going on meanwhile.
+TEST_F(SoundTest, TheFirstLineNamesTheOutputThatTookTheSoundOrWhyNoneDid)
+{
+    QTemporaryDir dir;
+    testsupport::EnvGuard driver("SDL_AUDIODRIVER");
+    testsupport::EnvGuard server("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(dir.filePath("no-such-server")));
+    const auto firstLine = [](const SoundLog& log) {
+        return SoundRecorder::WaitUntil([&] { return log.Count("Sound output:") >= 1; });
+    };
+    {
+        SCOPED_TRACE("neither opens");
+        // Both are asked, and both have failed by the end of the warm-up's
+        // wait, however busy the machine.
+        qunsetenv("SDL_AUDIODRIVER");
+        Engine().SetServerAnswerWaitForTests(kNeverAgainMs);
+        const AlsaDefaultDevice device(AlsaDefaultDevice::Kind::Broken);
+        SoundLog log;
+        Engine().WarmUpNow();
+        ASSERT_TRUE(firstLine(log));
+        EXPECT_EQ(log.Count("Sound output: none available"), 1) << log.All().toStdString();
+        EXPECT_EQ(log.Count("no sound server: Connection refused"), 1) << log.All().toStdString();
+        EXPECT_EQ(log.Count("ALSA's default device: No such file or directory"), 1) << log.All().toStdString();
+    }
+    Engine().Shutdown();
+    Engine().ResetLogForTests();
+    Engine().SetServerAnswerWaitForTests(SoundEngine::kServerAnswerMs);
+    {
+        SCOPED_TRACE("ALSA's device opens late");
+        // ALSA alone: its device is opening from the warm-up's start.
+        qputenv("SDL_AUDIODRIVER", "alsa");
+        AlsaFifoDevice device;
+        SoundLog log;
+        Engine().WarmUpNow();
+        EXPECT_EQ(log.Count("Sound output"), 0) << log.All().toStdString();
+        device.OpenReadingEnd();
+        ASSERT_TRUE(firstLine(log));
+        EXPECT_EQ(log.Count("Sound output: alsa"), 1) << log.All().toStdString();
+        EXPECT_EQ(log.Count("Sound output opened"), 0) << log.All().toStdString();
+        Engine().Shutdown(); // before the device drains to its end
+    }
+}
+
+// A device that takes nothing holds ALSA's thread in a write for ever:
+// quitting lets the thread go instead of waiting for it. (The watchdog ends
+// a test program whose main thread waits.)
+TEST_F(SoundTest, QuittingEndsBesideAnAlsaDeviceThatTakesNothing)
+{
+    testsupport::MainThreadWatchdog watchdog;
+    testsupport::EnvGuard driver("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "alsa");
+    AlsaFifoDevice device;
+    device.OpenReadingEnd();
+    Engine().WarmUpNow();
+    ASSERT_TRUE(SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("alsa"); }))
+        << Engine().Output().toStdString();
+    // Full: it takes no more, and the silent output takes the pace.
+    ASSERT_TRUE(SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("silent"); }))
+        << Engine().Output().toStdString();
+    Engine().Shutdown();
+    EXPECT_FALSE(Engine().IsOpen());
 }
 
 // The silent output's thread held up in the middle of a block (a busy
@@ -860,35 +1020,6 @@ TEST_F(SoundTest, AStreamIsMixedAtItsVolumeAndItsWriterWaitsOnlyForTheMixer)
     }
     EXPECT_EQ(stream->Write(tenth.data(), int(tenth.size())), 0); // closed
 }
-
-// What the engine says in the log, while it lives.
-class SoundLog {
-public:
-    SoundLog()
-    {
-        current = this;
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
-            if (current && context.category && qstrcmp(context.category, "tapelounet.sound") == 0)
-                current->lines_.push_back(text);
-        });
-    }
-    ~SoundLog()
-    {
-        qInstallMessageHandler(previous_);
-        current = nullptr;
-    }
-    int Count(const char* words) const
-    {
-        return int(std::count_if(lines_.begin(), lines_.end(),
-                                 [&](const QString& line) { return line.contains(QLatin1String(words)); }));
-    }
-    QString All() const { return lines_.join(u'\n'); }
-
-private:
-    static inline SoundLog* current = nullptr;
-    QtMessageHandler previous_ = nullptr;
-    QStringList lines_;
-};
 
 // A sound server of the test's own (a PulseAudio process): the sound
 // reaches its sink, and whatever the server does (it hangs, dies, comes
@@ -1078,7 +1209,10 @@ TEST_F(SoundServerTest, AStreamTheServerRemovesIsMadeAgainAtOnce)
 {
     // As `pacmd kill-sink-input` does, twice: each time a new stream, and
     // the sound back at the sink, long before the server would be asked
-    // again as one never found is.
+    // again as one never found is. The second time as quickly as the
+    // first, however long ago the first was: the stream played steadily in
+    // between (the loss recorded so far is then aged by 1000 s, as a game
+    // that plays on for a quarter of an hour would).
     Engine().SetReopenIntervalForTests(kNeverAgainMs);
     SoundLog log;
     ASSERT_TRUE(server.Start());
@@ -1087,6 +1221,11 @@ TEST_F(SoundServerTest, AStreamTheServerRemovesIsMadeAgainAtOnce)
     auto beep = OpenSoundFixture("beep.wav");
     ASSERT_TRUE(HeardAtTheSink(beep));
     for (int removal = 1; removal <= 2; ++removal) {
+        if (removal == 2) {
+            server.Record();
+            ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return server.Recorded() >= 2 * SoundEngine::kFrequency; }));
+            Engine().AgeServerLossForTests(1000 * 1000);
+        }
         const std::vector<int> before = server.Streams();
         ASSERT_EQ(before.size(), 1u);
         server.RemoveStreams();
@@ -1147,6 +1286,40 @@ TEST_F(SoundServerTest, ASinkThatStopsPlayingIsLostAndTheSoundsKeepTheirTime)
     EXPECT_TRUE(HeardAtTheSink(prompt));
 }
 
+// Where the game may use either output (a desktop with ALSA and a sound
+// server), here ALSA's device a file: a server that answers takes the sound
+// from the device, which stops at once rather than play on beside it.
+TEST_F(SoundServerTest, AServerStartedAfterAlsaTookTheSoundTakesItAndTheDeviceStops)
+{
+    qputenv("SDL_AUDIODRIVER", "pulseaudio,alsa");
+    const AlsaDefaultDevice device;
+    Engine().WarmUpNow(); // no server yet: where PULSE_SERVER points, none answers
+    ASSERT_TRUE(SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("alsa"); }))
+        << Engine().Output().toStdString();
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(ServerTakesTheSound());
+    const qint64 atHandOver = device.Size();
+    server.Record();
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return server.Recorded() >= 2 * SoundEngine::kFrequency; }));
+    // 2 s at the sink; the device given next to nothing since (a quarter of
+    // a second allows for its queue; fed on, it would have had the 2 s too).
+    EXPECT_LT(device.Size() - atHandOver, qint64(sizeof(qint16)) * SoundEngine::kFrequency / 4);
+}
+
+// A server that has made the game's stream and not started it yet (its
+// sink's next render, up to 2 s away) has the sound: ALSA's device is not
+// opened meanwhile (it would hold the device that a server with a card
+// plays through).
+TEST_F(SoundServerTest, NoAlsaDeviceOpensWhileTheServerHasAStreamItHasNotStarted)
+{
+    qputenv("SDL_AUDIODRIVER", "pulseaudio,alsa");
+    const AlsaDefaultDevice device;
+    ASSERT_TRUE(server.Start(testsupport::PrivateSoundServer::Sink::LikeNoCard));
+    Engine().WarmUpNow();
+    ASSERT_TRUE(ServerTakesTheSound());
+    EXPECT_FALSE(device.Exists()) << "ALSA's device was opened";
+}
+
 // A sound server that takes the connection and never answers (a socket that
 // never accepts): hung, or PipeWire's pulse server without its session
 // manager.
@@ -1202,6 +1375,53 @@ TEST_F(HungServerTest, ASoundPlayedWithoutAWarmUpWaitsForTheServerOnlyAMoment)
     WaitWhilePlaying(beep);
     ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }));
     EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
+}
+
+// A question that the server takes and leaves unanswered is itself the
+// wait: as it ends (here closed by the server once it waited past the
+// stall time), the server is asked again at once, so that one that goes on
+// answering has the sound at once, however long it hung. (Here the server
+// now answering is another, where PULSE_SERVER now points; a server never
+// found is asked again only after kNeverAgainMs.)
+TEST_F(HungServerTest, AQuestionLeftUnansweredIsAskedAgainAtOnce)
+{
+    if (!testsupport::PrivateSoundServer::IsInstalled())
+        GTEST_SKIP() << "pulseaudio and pulseaudio-utils are not installed";
+    Engine().SetReopenIntervalForTests(kNeverAgainMs);
+    Engine().WarmUpNow();
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return server.IsBeingAsked(); }));
+    // Past the stall time: the question is one left unanswered.
+    QTest::qWait(600);
+    testsupport::PrivateSoundServer answering;
+    ASSERT_TRUE(answering.Start());
+    ASSERT_TRUE(server.WasAsked());
+    EXPECT_TRUE(SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("pulseaudio"); }))
+        << Engine().Output().toStdString();
+    Engine().Shutdown(); // before the environment goes back to the hung server
+}
+
+// Where the game may use ALSA's device too: a hung server is asked on, one
+// question after another, and ALSA's device stays shut meanwhile. (It is
+// most often that same server, through PulseAudio's ALSA plug-in or
+// PipeWire's, and opened through it would take the sound from the game's
+// own stream as the server answers again.) The output watch looks every
+// 150 ms here: each wait gives it its chances.
+TEST_F(HungServerTest, AHungServerIsAskedOnAndAlsasDeviceStaysShut)
+{
+    qputenv("SDL_AUDIODRIVER", "pulseaudio,alsa");
+    Engine().SetReopenIntervalForTests(150);
+    const AlsaDefaultDevice device;
+    Engine().WarmUpNow();
+    for (int question = 1; question <= 2; ++question) {
+        ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return server.IsBeingAsked(); })) << "question " << question;
+        QTest::qWait(600); // past the stall time
+        EXPECT_FALSE(device.Exists()) << "ALSA's device was opened during question " << question;
+        ASSERT_TRUE(server.WasAsked());
+    }
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return server.IsBeingAsked(); }));
+    QTest::qWait(600);
+    EXPECT_FALSE(device.Exists()) << "ALSA's device was opened while the server was asked on";
+    EXPECT_EQ(Engine().Output(), QStringLiteral("silent"));
 }
 
 TEST(SoundRef, CallingThroughNothingRaisesInsteadOfCrashing)

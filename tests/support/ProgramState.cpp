@@ -119,7 +119,9 @@ void ResetPlatformModules()
     SetSystemLogWriter({});
     SoundEngine::Instance().SetObserver({});
     SoundEngine::Instance().Shutdown();
+    SoundEngine::Instance().ResetLogForTests();
     SoundEngine::Instance().SetReopenIntervalForTests(SoundEngine::kReopenIntervalMs);
+    SoundEngine::Instance().SetServerAnswerWaitForTests(SoundEngine::kServerAnswerMs);
     SoundEngine::Instance().SetSilentOutputTapForTests({});
     SoundEngine::Instance().SetOutputRequest({});
     SoundEngine::UndecodableFileHook() = {};

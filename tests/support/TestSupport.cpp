@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -112,6 +113,12 @@ HungSoundServer::~HungSoundServer()
 {
     if (listening_ >= 0)
         close(listening_);
+}
+
+bool HungSoundServer::IsBeingAsked() const
+{
+    pollfd waiting{listening_, POLLIN, 0};
+    return listening_ >= 0 && poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN);
 }
 
 bool HungSoundServer::WasAsked()

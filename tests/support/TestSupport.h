@@ -61,7 +61,10 @@ public:
     HungSoundServer(const HungSoundServer&) = delete;
     HungSoundServer& operator=(const HungSoundServer&) = delete;
     bool IsListening() const { return listening_ >= 0; }
-    // Whether anyone has connected to it (taken from its queue).
+    // Whether a connection waits in its queue (left there).
+    bool IsBeingAsked() const;
+    // Whether anyone has connected to it: one connection is taken from its
+    // queue and closed, as a server that gives up on it would.
     bool WasAsked();
 
 private:
