@@ -364,7 +364,7 @@ private:
 // before the sound that follows), so that each of its sounds stays whole.
 // A stream that sounds on past kLongestSoundMs while it is more than
 // kMostLateMs behind or kMostEarlyMs ahead is cut into instead, with a
-// short fade (kFadeFrames).
+// short fade (kFadeFrames), until it is in step.
 class SoundStream {
 public:
     // What the stream holds at most, in frames (100 ms): a write waits while
