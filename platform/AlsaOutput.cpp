@@ -4,7 +4,6 @@
 
 #include <QLoggingCategory>
 
-#include <SDL2/SDL.h>
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
 
@@ -179,9 +178,8 @@ void AlsaOutput::Stop(int waitMs)
 
 void AlsaOutput::Thread::Run()
 {
-    // As the sound server's client: the most the system grants, so that a
-    // busy machine seldom leaves the device's buffer dry.
-    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+    // A busy machine seldom leaves the device's buffer dry.
+    RaiseThreadForSound();
     snd_pcm_t* pcm = nullptr;
     // Non-blocking: a device that another program holds is busy at once,
     // rather than waited for, and a full one is waited on in Write.

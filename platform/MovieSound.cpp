@@ -89,17 +89,18 @@ gboolean Unprepare(GstAudioSink* sink)
 
 // When the segment of the ring buffer that the sink's thread hands to Write
 // is due to be heard, on the engine's clock (SoundClockNs); 0 when not
-// known. The base class puts each sample in its ring buffer at the place its
-// time on the pipeline's clock gives, through the calibration it made of
-// its own clock against the pipeline's as the movie started to play, and
-// never corrects it after (slave-method none): the segment handed over now
-// is the one the ring buffer has read up to.
+// known. The base class puts each sample in its ring buffer at the place
+// its time on the pipeline's clock gives, through the calibration it made
+// of its own clock against the pipeline's as the movie started to play,
+// and never corrects it after (slave-method none): the segment handed over
+// now is the one the ring buffer has read up to. The pad takes the engine's
+// rate alone, so a segment's samples count at kFrequency.
 qint64 DueNsOfSegment(GstAudioSink* sink)
 {
     GstAudioBaseSink* base = GST_AUDIO_BASE_SINK(sink);
     GstAudioRingBuffer* ring = base->ringbuffer;
     GstClock* ownClock = base->provided_clock;
-    if (!ring || !ownClock || ring->spec.info.rate <= 0)
+    if (!ring || !ownClock)
         return 0;
     GstClock* clock = nullptr;
     GST_OBJECT_LOCK(sink);
@@ -113,7 +114,7 @@ qint64 DueNsOfSegment(GstAudioSink* sink)
     GstClockTime internal, external, rateNum, rateDenom;
     gst_clock_get_calibration(ownClock, &internal, &external, &rateNum, &rateDenom);
     const GstClockTime ownTime =
-        gst_util_uint64_scale_int(sample, GST_SECOND, ring->spec.info.rate) + GST_AUDIO_CLOCK_CAST(ownClock)->time_offset;
+        gst_util_uint64_scale_int(sample, GST_SECOND, SoundEngine::kFrequency) + GST_AUDIO_CLOCK_CAST(ownClock)->time_offset;
     const GstClockTime due = gst_clock_adjust_with_calibration(nullptr, ownTime, internal, external, rateNum,
                                                                rateDenom == 0 ? 1 : rateDenom);
     // The pipeline's clock (the system's monotonic clock, as Qt's player
@@ -136,7 +137,7 @@ gint Write(GstAudioSink* sink, gpointer data, guint length)
     // sound (it ends with the sink).
     static thread_local bool writerRaised = false;
     if (!std::exchange(writerRaised, true))
-        SoundEngine::RaiseThreadForSound();
+        RaiseThreadForSound();
     const int frames = int(length / sizeof(qint16));
     const int taken = stream->Write(static_cast<const qint16*>(data), frames, DueNsOfSegment(sink));
     // Cut short by a reset: the rest of the segment is dropped, not played
@@ -166,19 +167,19 @@ gboolean (*baseEvent)(GstBaseSink*, GstEvent*) = nullptr;
 // with its priority, rather than late in the movie's first moments), and
 // given back its priority when the sound ends or stops, before the pool
 // hands it other work.
-thread_local int priorityBefore = SoundEngine::kNoPriority;
+thread_local int priorityBefore = kNoPriority;
 thread_local bool raised = false;
 
 void RaisePriority()
 {
     if (!std::exchange(raised, true))
-        priorityBefore = SoundEngine::RaiseThreadForSound();
+        priorityBefore = RaiseThreadForSound();
 }
 
 void GiveBackPriority()
 {
     if (std::exchange(raised, false))
-        SoundEngine::LowerThreadAfterSound(priorityBefore);
+        LowerThreadAfterSound(priorityBefore);
 }
 
 GstFlowReturn Render(GstBaseSink* sink, GstBuffer* buffer)

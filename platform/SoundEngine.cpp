@@ -26,11 +26,6 @@
 #include <mutex>
 #include <thread>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#include <cerrno>
-
 namespace {
 
 // Info and warnings: what became of the sound, one line each time; its
@@ -518,7 +513,7 @@ struct SoundEngine::Mixer {
     // may rightly ask for nothing for seconds.)
     void RunClock()
     {
-        SoundEngine::RaiseThreadForSound();
+        RaiseThreadForSound();
         std::vector<qint16> block(static_cast<size_t>(blockFrames));
         std::unique_lock held(lock);
         while (!stopping) {
@@ -666,21 +661,6 @@ SoundEngine::SoundEngine()
 }
 
 SoundEngine::~SoundEngine() = default;
-
-int SoundEngine::RaiseThreadForSound()
-{
-    const pid_t thread = pid_t(syscall(SYS_gettid));
-    errno = 0;
-    const int before = getpriority(PRIO_PROCESS, id_t(thread));
-    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
-    return errno == 0 ? before : kNoPriority;
-}
-
-void SoundEngine::LowerThreadAfterSound(int before)
-{
-    if (before != kNoPriority)
-        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), before);
-}
 
 bool SoundEngine::AsksServer() const
 {

@@ -251,17 +251,6 @@ public:
     using Observer = std::function<void(const SoundEvent&)>;
     void SetObserver(Observer observer);
 
-    // Gives the calling thread the most the system grants (nice -20 where it
-    // may, through rtkit on a desktop), as the outputs' threads have: a
-    // thread that sound waits on (the silent output's, a stream's writer,
-    // the one that decodes the movie's sound) seldom leaves the sound late
-    // or with a hole on a busy machine. Returns the thread's priority
-    // before, for LowerThreadAfterSound, which gives it back to a thread
-    // that goes on to other work (kNoPriority: not known, nothing done).
-    static constexpr int kNoPriority = -1000;
-    static int RaiseThreadForSound();
-    static void LowerThreadAfterSound(int before);
-
     // Told, on the main thread, the path of a file that a play found does not
     // decode (damaged past what opening it looked at), once per file. Such a
     // sound ends at once. Empty: nobody is told.

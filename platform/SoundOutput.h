@@ -13,6 +13,18 @@ inline qint64 SoundClockNs()
         .count();
 }
 
+// The priority of a thread that sound waits on: the outputs' threads, the
+// silent output's, a stream's writer, the one that decodes the movie's
+// sound. RaiseThreadForSound asks the most the system grants (nice -20
+// where it may, through rtkit on a desktop), as SDL gives its own mixing
+// thread, so that a busy machine seldom leaves the sound late or with a
+// hole. It returns the thread's priority before, for LowerThreadAfterSound,
+// which gives it back to a thread that goes on to other work (kNoPriority:
+// not known, nothing done).
+constexpr int kNoPriority = -1000;
+int RaiseThreadForSound();
+void LowerThreadAfterSound(int before);
+
 // What an output of the sound engine (the sound server's client,
 // SoundServer.h; the ALSA device, AlsaOutput.h) tells the engine, on the
 // output's own thread. The engine's mixer takes its pace from the output

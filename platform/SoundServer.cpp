@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QLoggingCategory>
 
-#include <SDL2/SDL.h>
 #include <dlfcn.h>
 #include <pulse/pulseaudio.h>
 
@@ -297,10 +296,8 @@ void SoundServer::Stop(int waitMs)
 
 void SoundServer::Thread::Run()
 {
-    // As SDL gave its own mixing thread: the most the system grants (nice
-    // -20 where it may, through rtkit on a desktop), so that a busy machine
-    // seldom leaves the server's queue dry.
-    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+    // A busy machine seldom leaves the server's queue dry.
+    RaiseThreadForSound();
     pa_mainloop* mainLoop = pa ? pa->mainloop_new() : nullptr;
     if (mainLoop) {
         {
