@@ -8,6 +8,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -43,8 +45,32 @@ struct AlsaLibrary {
 
 private:
     // ALSA writes its own messages to the terminal (a missing card at every
-    // question, say); the output says in the log what became of the device.
-    static void Quiet(const char*, int, const char*, int, const char*, ...) {}
+    // question, say); the output says in the log what became of the device,
+    // naming the device that failed from ALSA's last message on the
+    // thread (LastMessage).
+    static void Quiet(const char*, int, const char*, int, const char* format, ...)
+    {
+        if (!format)
+            return;
+        char text[256];
+        va_list args;
+        va_start(args, format);
+        const int n = std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        if (n > 0)
+            LastMessage() = QByteArray(text, std::min<int>(n, int(sizeof text) - 1));
+    }
+
+public:
+    // What ALSA last said on this thread (it says it through the handler
+    // above, on the thread that asked).
+    static QByteArray& LastMessage()
+    {
+        thread_local QByteArray message;
+        return message;
+    }
+
+private:
 
     static const AlsaLibrary* Load()
     {
@@ -181,6 +207,7 @@ void AlsaOutput::Thread::Run()
     // A busy machine seldom leaves the device's buffer dry.
     RaiseThreadForSound();
     snd_pcm_t* pcm = nullptr;
+    AlsaLibrary::LastMessage().clear();
     // Non-blocking: a device that another program holds is busy at once,
     // rather than waited for, and a full one is waited on in Write.
     int error =
@@ -196,7 +223,12 @@ void AlsaOutput::Thread::Run()
     if (error >= 0)
         error = alsa->pcm_get_params(pcm, &bufferFrames, &periodFrames);
     if (error < 0) {
-        const QString why = alsa ? QString::fromUtf8(alsa->strerror(error)) : QStringLiteral("no libasound");
+        // The system's message alone does not say which device: ALSA's own
+        // names it (the default device is often a plug-in over another).
+        QString why = alsa ? QString::fromUtf8(alsa->strerror(error)) : QStringLiteral("no libasound");
+        const QByteArray said = AlsaLibrary::LastMessage().trimmed();
+        if (!said.isEmpty())
+            why += QStringLiteral(" (%1)").arg(QString::fromUtf8(said));
         qCDebug(lcAlsa, "ALSA's device %s does not open: %s", device.constData(), qPrintable(why));
         SetFailure(why);
         if (pcm)

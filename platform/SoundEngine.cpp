@@ -834,6 +834,7 @@ bool SoundEngine::Open(int waitMs)
         }
     }
     m.open = true;
+    deviceAnswerByMs_ = NowMs() + deviceAnswerMs_;
     m.clock = std::thread([&m] { m.RunClock(); });
     m.alsaRetryMs = 0;
     m.alsaFailure.clear();
@@ -888,14 +889,21 @@ void SoundEngine::TellOutput()
         return;
     // ALSA's device still opening (a busy machine, a device reached through
     // a server): the line waits for its answer, and names what took the
-    // sound then. The game goes on meanwhile.
-    const bool pending = loggedOutput_ == Pacer::Clock && m.alsa && m.alsa->IsOpening();
+    // sound then. The game goes on meanwhile. A device that has not
+    // answered kDeviceAnswerMs after the engine opened (its opening
+    // blocks: another program holds what it opens) is said to be so, and
+    // "opened" follows if it opens later.
+    const qint64 leftMs = deviceAnswerByMs_ - NowMs();
+    const bool pending = loggedOutput_ == Pacer::Clock && m.alsa && m.alsa->IsOpening() && leftMs > 0;
     {
         std::lock_guard held(m.lock);
         m.firstLinePending = pending;
     }
-    if (pending)
+    if (pending) {
+        if (auto* app = QCoreApplication::instance())
+            QTimer::singleShot(int(leftMs), app, [this] { WatchOutput(); });
         return;
+    }
     firstLineSaid_ = true;
     if (loggedOutput_ == Pacer::Server)
         qCInfo(lcSound, "Sound output: pulseaudio, %d Hz, 1 channel(s)", kFrequency);
@@ -920,7 +928,9 @@ QString SoundEngine::WhyNoOutput() const
         why << (m.server->IsAsking() ? QStringLiteral("the sound server does not answer")
                                      : QStringLiteral("no sound server: %1").arg(m.server->LastFailure()));
     const QString alsaFailure = m.alsa ? m.alsa->LastFailure() : m.alsaFailure;
-    if (!alsaFailure.isEmpty())
+    if (m.alsa && m.alsa->IsOpening())
+        why << QStringLiteral("ALSA's default device does not open yet");
+    else if (!alsaFailure.isEmpty())
         why << QStringLiteral("ALSA's default device: %1").arg(alsaFailure);
     return why.join(QStringLiteral("; "));
 }
@@ -1132,10 +1142,20 @@ void SoundEngine::SetServerAnswerWaitForTests(int ms)
     serverAnswerMs_ = std::max(0, ms);
 }
 
+void SoundEngine::SetDeviceAnswerWaitForTests(int ms)
+{
+    deviceAnswerMs_ = std::max(0, ms);
+}
+
 void SoundEngine::AgeServerLossForTests(qint64 ms)
 {
     if (mixer_->server)
         mixer_->server->AgeLossForTests(ms);
+}
+
+qint64 SoundEngine::ServerConnectionsForTests()
+{
+    return SoundServer::ConnectionsMade();
 }
 
 void SoundEngine::ResetLogForTests()

@@ -142,6 +142,11 @@ public:
     // the game starts on the silent output (a server that answers does so in
     // a few milliseconds; a slower one takes the sound over when it answers).
     static constexpr int kServerAnswerMs = 250;
+    // The longest the log's first line waits for ALSA's device to answer
+    // (it does in a few milliseconds; one reached through a server, on a
+    // busy machine, in under a second); past it the line says the device
+    // does not open yet.
+    static constexpr int kDeviceAnswerMs = 2000;
     // A server that answers nothing this long, or whose stream stops
     // moving on, or a device that takes no sound this long past its
     // buffer, counts as lost: hung, or stopped.
@@ -205,9 +210,16 @@ public:
     // For tests: another time the first output is waited for
     // (kServerAnswerMs).
     void SetServerAnswerWaitForTests(int ms);
+    // For tests: another time the log's first line waits for ALSA's
+    // device (kDeviceAnswerMs), from the next time the engine opens.
+    void SetDeviceAnswerWaitForTests(int ms);
     // For tests: the loss of a server recorded so far (see
     // SoundServer::AgeLossForTests) becomes ms older.
     void AgeServerLossForTests(qint64 ms);
+    // For tests: how many connections the engine has made to a sound
+    // server in this process (each counted before it is made; all made by
+    // the time Shutdown returns).
+    static qint64 ServerConnectionsForTests();
     // For tests: the log says its first line (the output found) again, as
     // in a new process.
     void ResetLogForTests();
@@ -324,6 +336,8 @@ private:
     OutputRequest request_;
     int reopenIntervalMs_ = kReopenIntervalMs;
     int serverAnswerMs_ = kServerAnswerMs;
+    int deviceAnswerMs_ = kDeviceAnswerMs;
+    qint64 deviceAnswerByMs_ = 0; // the first line waits for ALSA's device until then
     SilentOutputTap tap_;
     QPointer<QTimer> watch_; // runs WatchOutput; gone with the application object
     // What the log has said: its first line, whether it has said (or is to

@@ -220,6 +220,15 @@ struct SoundServer::Thread {
     }
 };
 
+namespace {
+std::atomic<qint64> connectionsMade{0};
+} // namespace
+
+qint64 SoundServer::ConnectionsMade()
+{
+    return connectionsMade;
+}
+
 bool SoundServer::Available()
 {
     return PulseLibrary::Get() != nullptr;
@@ -350,6 +359,8 @@ void SoundServer::Thread::Connect(pa_mainloop* mainLoop)
         pa->context_set_state_callback(context, &Thread::OnContextState, this);
     // No flags: a server that starts on demand is started, as for any
     // desktop program.
+    if (context)
+        ++connectionsMade;
     if (!context || pa->context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
         Fail(context ? QString::fromUtf8(pa->strerror(pa->context_errno(context))) : QStringLiteral("no memory"));
         EndAttempt();

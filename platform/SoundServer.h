@@ -93,6 +93,10 @@ public:
     // the meantime.
     bool RecentlyLost() const;
     static constexpr int kRecentlyLostMs = 30000;
+    // How many connections to a server have been made in this process, by
+    // every SoundServer: each is counted before it is made, and is made by
+    // the time its thread ends.
+    static qint64 ConnectionsMade();
     // For tests: the loss recorded so far (if any) becomes ms older, as if
     // that much time had passed since.
     void AgeLossForTests(qint64 ms);

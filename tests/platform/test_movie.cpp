@@ -850,13 +850,14 @@ TEST_F(MoviePlayerTest, TheMoviesSoundGoesThroughTheGamesMixerAndNeverToTheServe
         for (int i = 0; i < frames; ++i)
             loudest = std::max(loudest.load(), std::abs(int(samples[i])));
     }});
-    // The engine asks once: the connection the test takes and closes is not
-    // made again during the test, however slowly it runs.
-    engine.SetReopenIntervalForTests(2 * testsupport::kHangMs);
+    // The engine asks the server, which never answers: it asks again each
+    // time a question ends, as often as a slow run gives it time to. Those
+    // questions are the engine's, counted as it makes them; any other
+    // connection to the server is the movie's.
+    const qint64 engineBefore = SoundEngine::ServerConnectionsForTests();
     engine.WarmUpNow();
     ASSERT_EQ(engine.Output(), QStringLiteral("silent"));
     ASSERT_TRUE(engine.IsAskingServer());
-    ASSERT_TRUE(testsupport::WaitFor([&] { return server.WasAsked(); })); // the engine's own question
     loudest = 0;
 
     player_.SetMovie(movie_);
@@ -867,8 +868,17 @@ TEST_F(MoviePlayerTest, TheMoviesSoundGoesThroughTheGamesMixerAndNeverToTheServe
     EXPECT_GT(loudest, 1000);
     EXPECT_TRUE(player_.IsPlaying());
     player_.Stop();
-    EXPECT_FALSE(server.WasAsked()) << "the movie asked the sound server";
+    // Once the engine is shut it asks no more; a question it counted as it
+    // was shut reaches the server as its thread ends.
     engine.Shutdown();
+    const qint64 engineAsked = SoundEngine::ServerConnectionsForTests() - engineBefore;
+    EXPECT_GE(engineAsked, 1);
+    qint64 asked = 0;
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+        asked += server.TakeEveryQuestion();
+        return asked >= engineAsked;
+    }));
+    EXPECT_EQ(asked, engineAsked) << "the movie asked the sound server";
 }
 
 TEST_F(MoviePlayerTest, AnotherMovieStopsTheOneThatPlaysButTheSameFilePlaysOn)

@@ -833,9 +833,12 @@ TEST_F(SoundTest, WithoutASoundServerTheSoundGoesToAlsasDefaultDeviceInRealTime)
 
 // The terminal's first line names the output that took the sound, or says
 // why none did: each output's reason, ALSA's too (its output is let go once
-// it fails). A device still opening as the warm-up's wait ends (here one
-// that opens only once the test has opened its FIFO) has the line wait for
-// it, the game going on meanwhile.
+// it fails), with the device that failed as ALSA names it. A device still
+// opening as the warm-up's wait ends (here one that opens only once the
+// test has opened its FIFO) has the line wait for it, the game going on
+// meanwhile, but not past kDeviceAnswerMs: a device whose opening blocks
+// (held by another program) is said not to open yet, and "opened" follows
+// once it does.
 TEST_F(SoundTest, TheFirstLineNamesTheOutputThatTookTheSoundOrWhyNoneDid)
 {
     QTemporaryDir dir;
@@ -858,6 +861,7 @@ TEST_F(SoundTest, TheFirstLineNamesTheOutputThatTookTheSoundOrWhyNoneDid)
         EXPECT_EQ(log.Count("Sound output: none available"), 1) << log.All().toStdString();
         EXPECT_EQ(log.Count("no sound server: Connection refused"), 1) << log.All().toStdString();
         EXPECT_EQ(log.Count("ALSA's default device: No such file or directory"), 1) << log.All().toStdString();
+        EXPECT_EQ(log.Count("no_such_device"), 1) << log.All().toStdString();
     }
     Engine().Shutdown();
     Engine().ResetLogForTests();
@@ -866,6 +870,7 @@ TEST_F(SoundTest, TheFirstLineNamesTheOutputThatTookTheSoundOrWhyNoneDid)
         SCOPED_TRACE("ALSA's device opens late");
         // ALSA alone: its device is opening from the warm-up's start.
         qputenv("SDL_AUDIODRIVER", "alsa");
+        Engine().SetDeviceAnswerWaitForTests(kNeverAgainMs);
         AlsaFifoDevice device;
         SoundLog log;
         Engine().WarmUpNow();
@@ -875,6 +880,24 @@ TEST_F(SoundTest, TheFirstLineNamesTheOutputThatTookTheSoundOrWhyNoneDid)
         EXPECT_EQ(log.Count("Sound output: alsa"), 1) << log.All().toStdString();
         EXPECT_EQ(log.Count("Sound output opened"), 0) << log.All().toStdString();
         Engine().Shutdown(); // before the device drains to its end
+    }
+    Engine().ResetLogForTests();
+    Engine().SetDeviceAnswerWaitForTests(SoundEngine::kDeviceAnswerMs);
+    {
+        SCOPED_TRACE("ALSA's device does not answer");
+        qputenv("SDL_AUDIODRIVER", "alsa");
+        AlsaFifoDevice device;
+        SoundLog log;
+        Engine().WarmUpNow();
+        ASSERT_TRUE(firstLine(log));
+        EXPECT_EQ(log.Count("Sound output: none available (ALSA's default device does not open yet)"), 1)
+            << log.All().toStdString();
+        EXPECT_EQ(log.Count("Sound output opened"), 0) << log.All().toStdString();
+        device.OpenReadingEnd();
+        ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return log.Count("Sound output opened: alsa") == 1; }))
+            << log.All().toStdString();
+        EXPECT_EQ(log.Count("Sound output:"), 1) << log.All().toStdString();
+        Engine().Shutdown();
     }
 }
 

@@ -122,6 +122,7 @@ void ResetPlatformModules()
     SoundEngine::Instance().ResetLogForTests();
     SoundEngine::Instance().SetReopenIntervalForTests(SoundEngine::kReopenIntervalMs);
     SoundEngine::Instance().SetServerAnswerWaitForTests(SoundEngine::kServerAnswerMs);
+    SoundEngine::Instance().SetDeviceAnswerWaitForTests(SoundEngine::kDeviceAnswerMs);
     SoundEngine::Instance().SetSilentOutputTapForTests({});
     SoundEngine::Instance().SetOutputRequest({});
     SoundEngine::UndecodableFileHook() = {};

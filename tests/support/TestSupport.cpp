@@ -129,6 +129,14 @@ bool HungSoundServer::WasAsked()
     return connection >= 0;
 }
 
+int HungSoundServer::TakeEveryQuestion()
+{
+    int taken = 0;
+    while (WasAsked())
+        ++taken;
+    return taken;
+}
+
 std::function<bool(const RuntimeException&)>& UnhandledExceptionHandler()
 {
     static std::function<bool(const RuntimeException&)> handler;

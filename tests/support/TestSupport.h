@@ -66,6 +66,9 @@ public:
     // Whether anyone has connected to it: one connection is taken from its
     // queue and closed, as a server that gives up on it would.
     bool WasAsked();
+    // How many connections wait in its queue: every one is taken and
+    // closed.
+    int TakeEveryQuestion();
 
 private:
     EnvGuard driver_{"SDL_AUDIODRIVER"};
