@@ -248,7 +248,10 @@ void AlsaOutput::Thread::Run()
         qint64 written = 0;
         qint64 paceFrames = 0;
         qint64 paceNs = SoundClockNs();
-        while (!Ending() && hooks.mix(block.data(), request.blockFrames)) {
+        // The device is given a block each time it has room for one: it
+        // then holds its whole queue less the block.
+        const int aheadFrames = int(std::max<qint64>(0, queueFrames - request.blockFrames));
+        while (!Ending() && hooks.mix(block.data(), request.blockFrames, aheadFrames)) {
             const qint64 before = SoundClockNs();
             QString why;
             if (!Write(pcm, block.data(), request.blockFrames, &why)) {

@@ -469,6 +469,17 @@ struct SoundEngine::Mixer {
         outputNs = SoundClockNs();
         outputQueueFrames = queueFrames;
         wake.notify_all();
+        TellOutput(output);
+    }
+
+    // Under `lock`: the observer is told which output now takes the sound.
+    void TellOutput(Pacer output) const
+    {
+        SoundEvent event;
+        event.kind = SoundEvent::Kind::Output;
+        event.path = OutputName(output);
+        event.mixerMs = Ms(mixedFrames.load());
+        Tell(event);
     }
 
     // Under `lock`: the clock takes the pace from the output from the moment
@@ -487,6 +498,7 @@ struct SoundEngine::Mixer {
         ++losses;
         lostWhy = why;
         wake.notify_all();
+        TellOutput(Pacer::Clock);
     }
 
     // Under `lock`, on the silent output: whether the next block is due at
@@ -701,18 +713,14 @@ SoundOutputHooks SoundEngine::OutputHooks(Pacer output)
             m.alsaInUse->GiveWay();
         lookNow();
     };
-    hooks.mix = [&m, epoch, output](qint16* out, int frames) {
+    hooks.mix = [&m, epoch, output](qint16* out, int frames, int aheadFrames) {
         std::lock_guard held(m.lock);
         if (m.epoch != epoch || m.stopping || m.pacer != output)
             return false;
-        // The output holds its whole queue once it has these frames: the
-        // first of them is heard that long from now, less the block.
         const qint64 now = SoundClockNs();
-        m.Mix(out, frames, now + FramesToNs(m.outputQueueFrames - frames));
+        m.Mix(out, frames, now + FramesToNs(aheadFrames));
         m.outputNs = now;
-        // The output asks for sound as what it holds runs down, and then
-        // holds its whole queue again.
-        m.NoteHeard(m.outputQueueFrames);
+        m.NoteHeard(qint64(aheadFrames) + frames);
         return true;
     };
     hooks.lost = [&m, epoch, output, lookNow](const QString& why) {

@@ -19,6 +19,7 @@ struct SoundEvent {
         Played,  // Play or PlayLooping was called (on the caller's thread, at the call)
         Started, // the mixer has mixed the sound's first samples
         Ended,   // the sound is over: its last samples mixed, or stopped
+        Output,  // the output that takes the sound changed: path names it, as Output() does
     };
     Kind kind = Kind::Played;
     QString path;

@@ -35,8 +35,10 @@ struct SoundOutputHooks {
     std::function<void(int queueFrames)> taking;
     // Mixes frames into out for the output; false when the engine no longer
     // takes its pace from this output (the output then lets its stream or
-    // device go).
-    std::function<bool(qint16* out, int frames)> mix;
+    // device go). aheadFrames: what the output holds ahead of what is heard
+    // before these frames, so that the first of them is heard that long
+    // from now.
+    std::function<bool(qint16* out, int frames, int aheadFrames)> mix;
     // The output that took the sound has lost it (why, for the log).
     std::function<void(const QString& why)> lost;
     // Whatever the output answered, or failed to (its opening ended).

@@ -483,9 +483,13 @@ bool SoundServer::Thread::WriteAskedFor(qint64 now, QString* failure)
     watch.heardMs = watch.askedForSoundMs = now;
     while (writable >= sizeof(qint16)) {
         const int frames = int(std::min(writable / sizeof(qint16), block.size()));
+        // What the server holds of the stream before this block: its
+        // queue, less what it asks for (a server that asks for much at
+        // once, or a thread that answers late, has less ahead).
+        const int aheadFrames = std::max(0, queueFrames - int(writable / sizeof(qint16)));
         if (!taking)
             std::fill_n(block.begin(), frames, qint16(0));
-        else if (stopping || !hooks.mix(block.data(), frames))
+        else if (stopping || !hooks.mix(block.data(), frames, aheadFrames))
             return false;
         const size_t bytes = size_t(frames) * sizeof(qint16);
         if (pa->stream_write(stream, block.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {

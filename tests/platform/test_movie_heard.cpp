@@ -143,6 +143,9 @@ TEST_F(MovieHeardTest, TheMoviesSoundIsMixedWhole)
 // quiet between them.
 constexpr int kClicks = 14;
 constexpr double kClickPeriodMs = 250;
+// How far from its place against the picture a click may be heard: the
+// engine lets the sound stray half as far before it brings it back.
+constexpr double kInStepMs = 30;
 
 struct Click {
     qint64 start = 0;  // the first loud sample, in the mixer's output
@@ -173,11 +176,10 @@ std::vector<Click> FindClicks(const std::vector<qint16>& samples)
 // clock. The movie's sound is brought back to its picture in the quiet
 // between two clicks, never by cutting into one: every click is heard
 // whole, and those after the hold-up keep the time they have against each
-// other in the movie, give or take a little more than the engine lets the
-// sound stray. Before, the sound stayed behind by the hold-up to the end.
-// (On a machine busy with other work the mixer is held up more often: a
-// click that such a hold-up makes late is brought back by the next, and
-// most keep their time.)
+// other in the movie, give or take kInStepMs. Before, the sound stayed
+// behind by the hold-up to the end. (On a machine busy with other work the
+// mixer is held up more often: a click that such a hold-up makes late is
+// brought back by the next, and most keep their time.)
 TEST_F(MovieHeardTest, TheMoviesClicksComeBackInStepAfterTheMixerIsHeldUpAndStayWhole)
 {
     const MovieRef clicks = Movie::Open(testsupport::FixturePath("clicks.mp4"));
@@ -239,7 +241,7 @@ TEST_F(MovieHeardTest, TheMoviesClicksComeBackInStepAfterTheMixerIsHeldUpAndStay
         if (found[size_t(k)].start < heldUpAt_ + qint64(kClickPeriodMs * SoundEngine::kFrequency / 1000))
             continue;
         ++afterHoldUp;
-        if (std::abs(offMs[size_t(k)] - stood) <= 2 * SoundStream::kInStepMs)
+        if (std::abs(offMs[size_t(k)] - stood) <= kInStepMs)
             ++inStep;
     }
     ASSERT_GE(afterHoldUp, 4);

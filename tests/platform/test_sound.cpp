@@ -8,6 +8,7 @@
 #include "platform/Wait.h"
 #include "support/PrivateSoundServer.h"
 #include "support/SoundRecorder.h"
+#include "support/TestSoundCard.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -1327,6 +1328,52 @@ TEST_F(SoundServerTest, AServerStartedAfterAlsaTookTheSoundTakesItAndTheDeviceSt
     // 2 s at the sink; the device given next to nothing since (a quarter of
     // a second allows for its queue; fed on, it would have had the 2 s too).
     EXPECT_LT(device.Size() - atHandOver, qint64(sizeof(qint16)) * SoundEngine::kFrequency / 4);
+}
+
+// A card holds some of the sound ahead of what it plays. When a server
+// takes the sound from ALSA's device, the device drops what it holds at
+// once rather than play it beside the server's sound. The card here plays
+// in real time, and its clock is held from the moment the server takes the
+// sound (on the thread that tells it), so that whatever it would play after
+// the hand-over waits there: a device told to give way drops it while the
+// card is held; one that noticed only when the card had room again would
+// wait on it, and play it once the card goes on.
+TEST_F(SoundServerTest, AServerTakingTheSoundFromAlsasCardHasTheCardDropWhatItHolds)
+{
+    qputenv("SDL_AUDIODRIVER", "pulseaudio,alsa");
+    testsupport::TestSoundCard card;
+    ASSERT_TRUE(card.IsReady());
+    Engine().SetObserver([&card](const SoundEvent& event) {
+        if (event.kind == Kind::Output && event.path == QLatin1String("pulseaudio"))
+            card.Hold();
+    });
+    const struct ObserverGoes {
+        ~ObserverGoes() { SoundEngine::Instance().SetObserver({}); }
+    } observerGoes;
+    Engine().WarmUpNow(); // no server yet: where PULSE_SERVER points, none answers
+    ASSERT_TRUE(SoundRecorder::WaitUntil([] { return Engine().Output() == QLatin1String("alsa"); }))
+        << Engine().Output().toStdString();
+    const SoundRef music = OpenSoundFixture("long.mp3");
+    music->PlayLooping();
+    // The card plays the music, and holds some of it ahead.
+    ASSERT_TRUE(SoundRecorder::WaitUntil(
+        [&] { return card.Is().played > SoundEngine::kFrequency / 2 && card.Is().loudest > 1000; }));
+
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(ServerTakesTheSound());
+    // Dropped while the card is held, or not by the time the server has
+    // had a second of sound.
+    const qint64 mixed = Engine().MixedFrames();
+    ASSERT_TRUE(SoundRecorder::WaitUntil(
+        [&] { return card.Is().dropped > 0 || Engine().MixedFrames() > mixed + SoundEngine::kFrequency; }));
+    const bool droppedWhileHeld = card.Is().dropped > 0;
+    card.LetPlay();
+    ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return card.Is().closed == card.Is().opened; }))
+        << "the device was never closed";
+    EXPECT_TRUE(droppedWhileHeld) << "the card would have played on after the hand-over";
+    EXPECT_GT(card.Is().droppedHeld, 0) << "the card held nothing";
+    EXPECT_EQ(card.Is().opened, 1);
+    music->Stop();
 }
 
 // A server that has made the game's stream and not started it yet (its

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -27,6 +28,80 @@ namespace {
 constexpr qint64 kBlockNs = qint64(SoundEngine::kBufferFrames) * 1000000000 / SoundEngine::kFrequency;
 
 using testsupport::OpenSoundFixture;
+
+constexpr int kRate = SoundEngine::kFrequency;
+// A sample louder than this is heard.
+constexpr int kFloor = 1000;
+// How far from its time a stream written with times may be heard: the
+// engine lets it stray half as far before it brings it back.
+constexpr double kInStepMs = 30;
+
+// A sound as the movie's: quiet, then bursts of a 1 kHz tone, 50 ms long,
+// one every 250 ms, quiet between and after them (a clack of the
+// typewriter, the first kLeadMs in). Each burst peaks at 10,000, or, told
+// apart, burst k at LevelOf(k), so that a recording says which burst it
+// heard, wherever it heard it.
+struct Bursts {
+    static constexpr int kLeadMs = 200;
+    static constexpr qint64 kLength = kRate / 20;
+    std::vector<qint16> sound;
+    std::vector<qint64> starts; // each burst's first frame
+
+    explicit Bursts(int count, bool toldApart = false)
+        : sound(size_t(kRate * kLeadMs / 1000 + (qint64(count) * kRate / 4) + kRate / 2), 0)
+    {
+        for (int k = 0; k < count; ++k) {
+            const qint64 start = kRate * kLeadMs / 1000 + qint64(k) * kRate / 4;
+            const double level = toldApart ? LevelOf(k) : 10000;
+            for (qint64 i = 0; i < kLength; ++i)
+                sound[size_t(start + i)] = qint16(level * std::sin(2 * M_PI * 1000 * double(i) / kRate));
+            starts.push_back(start);
+        }
+    }
+    static int LevelOf(int k) { return 2000 + 1000 * k; }
+    // The burst told apart by its loudest sample; -1 for none.
+    static int Which(int loudest) { return loudest < 1500 ? -1 : int(std::lround((loudest - 2000) / 1000.0)); }
+};
+
+// Writes a sound to a stream as the movie's sink does: on a thread of its
+// own, raised as the program raises the movie's (the mixer waits on it), a
+// block at a time, each with the time it is due, as fast as the stream
+// takes it. The first frame is due at dueNs.
+class TimedWriter {
+public:
+    TimedWriter(std::shared_ptr<SoundStream> stream, const std::vector<qint16>& sound, qint64 dueNs)
+        : thread_([this, stream, &sound, dueNs] {
+            RaiseThreadForSound();
+            for (size_t at = 0; at < sound.size(); at += SoundEngine::kBufferFrames) {
+                const int n = int(std::min<size_t>(SoundEngine::kBufferFrames, sound.size() - at));
+                stream->Write(sound.data() + at, n, dueNs + qint64(at) * 1000000000 / kRate);
+            }
+            done_ = true;
+        })
+    {
+    }
+    ~TimedWriter() { thread_.join(); }
+    bool Done() const { return done_; }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// The runs of loud samples in a recording (a sine's zero crossings are
+// inside them), at least 20 ms apart: each its first and last sample.
+std::vector<std::pair<qint64, qint64>> LoudRuns(const std::vector<qint16>& samples, qint64 from = 0)
+{
+    std::vector<std::pair<qint64, qint64>> runs;
+    for (qint64 i = from; i < qint64(samples.size()); ++i) {
+        if (std::abs(int(samples[size_t(i)])) <= kFloor)
+            continue;
+        if (runs.empty() || i - runs.back().second > kRate / 50)
+            runs.emplace_back(i, i);
+        runs.back().second = i;
+    }
+    return runs;
+}
 
 class SoundHeardTest : public ::testing::Test {
 protected:
@@ -121,11 +196,9 @@ TEST_F(SoundHeardTest, AStreamWithTimesIsHeardWhenItsFramesAreDue)
     const testsupport::ScopedOutputTap tap(mixed.Tap());
     Engine().WarmUpNow();
     ASSERT_EQ(Engine().Output(), QStringLiteral("silent"));
-    constexpr int kRate = SoundEngine::kFrequency;
-    constexpr int kFloor = 1000;
     const struct {
         const char* what;
-        bool bursts;    // 50 ms bursts 300 ms apart, quiet between; else a steady tone
+        bool bursts;    // 50 ms bursts 250 ms apart, quiet between; else a steady tone
         int dueAfterMs; // when the first frame is due against when it would be heard
     } cases[] = {
         {"bursts due later", true, 120},
@@ -137,31 +210,30 @@ TEST_F(SoundHeardTest, AStreamWithTimesIsHeardWhenItsFramesAreDue)
         SCOPED_TRACE(c.what);
         // 200 ms of quiet, then four bursts, or at once 1.2 s of tone; then
         // quiet.
-        std::vector<qint16> sound(size_t(kRate * 17 / 10), 0);
+        std::vector<qint16> sound;
         std::vector<std::pair<qint64, qint64>> loud; // each sound's first and last frame
-        for (int k = 0; k < (c.bursts ? 4 : 1); ++k) {
-            const qint64 start = c.bursts ? kRate / 5 + qint64(k) * kRate * 3 / 10 : 0;
-            const qint64 length = c.bursts ? kRate / 20 : kRate * 6 / 5;
-            for (qint64 i = 0; i < length; ++i)
-                sound[size_t(start + i)] = qint16(10000 * std::sin(2 * M_PI * 1000 * double(i) / kRate));
-            loud.emplace_back(start, start + length - 1);
+        if (c.bursts) {
+            const Bursts bursts(4);
+            sound = bursts.sound;
+            for (const qint64 start : bursts.starts)
+                loud.emplace_back(start, start + Bursts::kLength - 1);
+        } else {
+            sound.assign(size_t(kRate * 17 / 10), 0);
+            for (qint64 i = 0; i < kRate * 6 / 5; ++i)
+                sound[size_t(i)] = qint16(10000 * std::sin(2 * M_PI * 1000 * double(i) / kRate));
+            loud.emplace_back(0, kRate * 6 / 5 - 1);
         }
         const std::shared_ptr<SoundStream> stream = Engine().OpenStream();
         const qint64 from = mixed.Frames();
         // The writer's first frame would be heard about now: the mixer takes
         // it at its next block.
         const qint64 dueNs = SoundClockNs() + qint64(c.dueAfterMs) * 1000000;
-        std::atomic<bool> written{false};
-        std::thread writer([&] {
-            for (size_t at = 0; at < sound.size(); at += SoundEngine::kBufferFrames) {
-                const int n = int(std::min<size_t>(SoundEngine::kBufferFrames, sound.size() - at));
-                stream->Write(sound.data() + at, n, dueNs + qint64(at) * 1000000000 / kRate);
-            }
-            written = true;
-        });
         const qint64 endNs = dueNs + qint64(sound.size()) * 1000000000 / kRate;
-        EXPECT_TRUE(testsupport::WaitFor([&] { return written && mixed.LastBlockNs() > endNs + 100000000; }));
-        writer.join();
+        {
+            const TimedWriter writer(stream, sound, dueNs);
+            EXPECT_TRUE(
+                testsupport::WaitFor([&] { return writer.Done() && mixed.LastBlockNs() > endNs + 100000000; }));
+        }
         stream->Close();
 
         // What was heard, and when: the silent output hands each block over
@@ -173,37 +245,26 @@ TEST_F(SoundHeardTest, AStreamWithTimesIsHeardWhenItsFramesAreDue)
             return times.at(size_t(frame / SoundEngine::kBufferFrames)) / 1e6
                 + double(frame % SoundEngine::kBufferFrames) * 1000 / kRate;
         };
-        std::vector<qint64> loudAt;
-        for (qint64 i = 0; i < qint64(heard.size()); ++i) {
-            if (std::abs(int(heard[size_t(i)])) > kFloor)
-                loudAt.push_back(i);
-        }
-        ASSERT_FALSE(loudAt.empty());
+        const std::vector<std::pair<qint64, qint64>> runs = LoudRuns(heard);
+        ASSERT_FALSE(runs.empty());
         // Where a sound starts and ends in time against where it is due; the
         // bursts, each heard whole.
         const auto offMs = [&](qint64 heardFrame, qint64 soundFrame) {
             return heardAtMs(heardFrame) - (dueNs / 1e6 + double(soundFrame) * 1000 / kRate);
         };
         if (c.bursts) {
-            std::vector<std::pair<qint64, qint64>> runs;
-            for (const qint64 i : loudAt) {
-                if (runs.empty() || i - runs.back().second > kRate / 50)
-                    runs.emplace_back(i, i);
-                runs.back().second = i;
-            }
             ASSERT_EQ(runs.size(), loud.size());
             for (size_t k = 0; k < runs.size(); ++k) {
                 EXPECT_NEAR(runs[k].second - runs[k].first, loud[k].second - loud[k].first, kRate / 1000)
                     << "burst " << k << " not whole";
-                EXPECT_NEAR(offMs(runs[k].first, loud[k].first), 0, 2 * SoundStream::kInStepMs)
-                    << "burst " << k;
+                EXPECT_NEAR(offMs(runs[k].first, loud[k].first), 0, kInStepMs) << "burst " << k;
             }
         } else {
             // Out of step from its first moment, the tone is cut into once
             // it has gone on kLongestSoundMs; its end comes when it is due.
             // (Left to the writer's pace, the end comes as far off as its
             // start.)
-            EXPECT_NEAR(offMs(loudAt.back(), loud[0].second), 0, 2 * SoundStream::kInStepMs);
+            EXPECT_NEAR(offMs(runs.back().second, loud[0].second), 0, kInStepMs);
         }
     }
 }
@@ -245,6 +306,23 @@ protected:
     testsupport::MainThreadWatchdog watchdog;
 };
 
+// When the sample at `index` of a recording of the sink was heard
+// (SoundClockNs): the sink renders what it plays a block ahead (its
+// configured latency), and its monitor hands each block to the recording as
+// it renders it. The pieces that arrived soonest after their samples were
+// rendered tell when: on a busy machine a piece may come late, never early.
+// Those within half a second of the sample, on either side, are looked at.
+qint64 HeardAtSinkNs(const std::vector<testsupport::PrivateSoundServer::Piece>& pieces, qint64 index,
+                     qint64 latencyUs)
+{
+    qint64 soonest = std::numeric_limits<qint64>::max();
+    for (const auto& piece : pieces) {
+        if (std::llabs(piece.end - index) <= kRate / 2)
+            soonest = std::min(soonest, piece.arrivedNs - (piece.end - index) * 1000000000 / kRate);
+    }
+    return soonest + latencyUs * 1000;
+}
+
 // The server is asked to keep kServerLatencyMs of the game's sound ahead of
 // what is heard (the stream's target length, to which it sets its sink's
 // latency): what it says it holds, in its queue and in its sink, stays
@@ -267,6 +345,132 @@ TEST_F(SoundServerHeardTest, TheServerKeepsLittleMoreThanItWasAskedForAheadOfWha
     ASSERT_GE(most, 0) << "the server says nothing of the game's stream";
     EXPECT_LE(most, 2 * SoundEngine::kServerLatencyMs * 1000) << "microseconds held ahead of what is heard";
     music->Stop();
+}
+
+// A stream written with times (the movie's sound, due with its picture)
+// is heard at the server's sink when it is due: the mixer counts the queue
+// the server keeps ahead of what is heard. Without it, every burst comes as
+// much later than its time as that queue is long: some 35 ms as the game
+// asks, 150 ms with a long queue.
+TEST_F(SoundServerHeardTest, AStreamWithTimesIsHeardAtTheSinkWhenItsFramesAreDue)
+{
+    ASSERT_TRUE(server.Start());
+    const struct {
+        const char* what;
+        int queueMs;
+    } cases[] = {{"the queue the game asks for", SoundEngine::kServerLatencyMs}, {"a long queue", 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine().Shutdown();
+        Engine().SetOutputRequest({SoundEngine::kBufferFrames, c.queueMs});
+        Engine().WarmUpNow();
+        ASSERT_TRUE(testsupport::WaitFor([] { return Engine().Output() == QLatin1String("pulseaudio"); }));
+        server.Record();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return server.Recorded() >= kRate / 2; })); // parec under way
+
+        const Bursts bursts(8);
+        const std::shared_ptr<SoundStream> stream = Engine().OpenStream();
+        const qint64 dueNs = SoundClockNs() + 300000000;
+        std::vector<qint16> samples;
+        std::vector<testsupport::PrivateSoundServer::Piece> pieces;
+        {
+            const TimedWriter writer(stream, bursts.sound, dueNs);
+            EXPECT_TRUE(testsupport::WaitFor([&] {
+                server.TakeRecording(&samples, &pieces);
+                const auto runs = LoudRuns(samples);
+                return writer.Done() && runs.size() >= bursts.starts.size()
+                    && qint64(samples.size()) > runs.back().second + kRate / 5;
+            }));
+        }
+        stream->Close();
+        const qint64 latencyUs = server.SinkLatencyUs();
+        ASSERT_GE(latencyUs, 0) << "the server says nothing of its sink's latency";
+
+        const auto runs = LoudRuns(samples);
+        ASSERT_EQ(runs.size(), bursts.starts.size());
+        std::string off;
+        for (size_t k = 0; k < runs.size(); ++k)
+            off += " " + std::to_string(std::lround((HeardAtSinkNs(pieces, runs[k].first, latencyUs) - dueNs) / 1e6
+                                                    - bursts.starts[k] * 1000.0 / kRate));
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const double heardMs = HeardAtSinkNs(pieces, runs[k].first, latencyUs) / 1e6;
+            EXPECT_NEAR(heardMs - (dueNs / 1e6 + bursts.starts[k] * 1000.0 / kRate), 0, kInStepMs)
+                << "burst " << k << "; each burst's ms off its time:" << off << "; the sink's latency "
+                << latencyUs << " us";
+        }
+        std::printf("%s: ms off:%s latency %lld\n", c.what, off.c_str(), latencyUs);
+    }
+}
+
+// A stream written with times through the server, which hangs once in
+// the middle of it (stopped until the engine has lost it and played half a
+// second more on the silent output): once the server has the sound again,
+// the stream is heard in step with its times again, as before the hang.
+// What was due during the hang went by on the silent output; what the
+// writer could not write while the server held the mixer up is late and is
+// dropped in the quiet, so that the stream does not come back behind by the
+// hang.
+TEST_F(SoundServerHeardTest, AStreamWithTimesIsBackInStepAtTheSinkAfterTheServerHangs)
+{
+    ASSERT_TRUE(server.Start());
+    Engine().WarmUpNow();
+    ASSERT_TRUE(testsupport::WaitFor([] { return Engine().Output() == QLatin1String("pulseaudio"); }));
+    server.Record();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return server.Recorded() >= kRate / 2; })); // parec under way
+
+    const Bursts bursts(16, true);
+    const std::shared_ptr<SoundStream> stream = Engine().OpenStream();
+    const qint64 dueNs = SoundClockNs() + 300000000;
+    const auto burstDueNs = [&](int k) { return dueNs + bursts.starts[size_t(k)] * 1000000000 / kRate; };
+    std::vector<qint16> samples;
+    std::vector<testsupport::PrivateSoundServer::Piece> pieces;
+    qint64 backNs = 0;
+    {
+        const TimedWriter writer(stream, bursts.sound, dueNs);
+        ASSERT_TRUE(testsupport::WaitFor([&] {
+            server.TakeRecording(&samples, &pieces);
+            return LoudRuns(samples).size() >= 3;
+        }));
+        server.Freeze();
+        ASSERT_TRUE(testsupport::WaitFor([] { return Engine().Output() == QLatin1String("silent"); }));
+        const qint64 lostAt = Engine().MixedFrames();
+        ASSERT_TRUE(testsupport::WaitFor([&] { return Engine().MixedFrames() >= lostAt + kRate / 2; }));
+        server.Thaw();
+        ASSERT_TRUE(testsupport::WaitFor([] { return Engine().Output() == QLatin1String("pulseaudio"); }));
+        backNs = SoundClockNs();
+        EXPECT_TRUE(testsupport::WaitFor([&] {
+            server.TakeRecording(&samples, &pieces);
+            return writer.Done() && SoundClockNs() > burstDueNs(15) + 500000000;
+        }));
+    }
+    stream->Close();
+    const qint64 latencyUs = server.SinkLatencyUs();
+    ASSERT_GE(latencyUs, 0) << "the server says nothing of its sink's latency";
+
+    // Each burst heard, against its time: those before the hang, and those
+    // due from a burst's time after the server had the sound again.
+    std::string heard;
+    std::vector<std::pair<int, double>> judged; // burst, ms off its time
+    int before = 0;
+    for (const auto& run : LoudRuns(samples)) {
+        int loudest = 0;
+        for (qint64 i = run.first; i <= run.second; ++i)
+            loudest = std::max(loudest, std::abs(int(samples[size_t(i)])));
+        const int k = Bursts::Which(loudest);
+        ASSERT_GE(k, 0);
+        ASSERT_LT(k, int(bursts.starts.size()));
+        const double offMs = (HeardAtSinkNs(pieces, run.first, latencyUs) - burstDueNs(k)) / 1e6;
+        heard += " " + std::to_string(k) + ":" + std::to_string(std::lround(offMs));
+        if (k < 3)
+            ++before;
+        if (k < 3 || burstDueNs(k) >= backNs + 250000000)
+            judged.emplace_back(k, offMs);
+    }
+    std::printf("heard (burst:ms off): %s\n", heard.c_str());
+    EXPECT_EQ(before, 3) << "burst:ms off its time:" << heard;
+    ASSERT_GE(judged.size(), size_t(before + 4)) << "burst:ms off its time:" << heard;
+    for (const auto& [k, offMs] : judged)
+        EXPECT_NEAR(offMs, 0, kInStepMs) << "burst " << k << "; burst:ms off its time:" << heard;
 }
 
 } // namespace

@@ -1,13 +1,22 @@
 #include "support/PrivateSoundServer.h"
 
+#include "platform/SoundOutput.h"
+
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -32,10 +41,7 @@ PrivateSoundServer::PrivateSoundServer()
 
 PrivateSoundServer::~PrivateSoundServer()
 {
-    if (recorder_) {
-        recorder_->kill();
-        recorder_->waitForFinished(5000);
-    }
+    StopRecording();
     Kill();
 }
 
@@ -61,8 +67,10 @@ bool PrivateSoundServer::Start(Sink sink)
         "--daemonize=no",
         "--use-pid-file=yes", // in the server's own folder: pacmd finds the server by it
         "--exit-idle-time=-1",
-        "--realtime=no",
-        "--high-priority=no",
+        // As a desktop's server runs (rtkit grants it): a machine busy
+        // with other work leaves its sink on time, as it does there.
+        "--realtime=yes",
+        "--high-priority=yes",
         "--log-target=file:" + folder + "/log",
         "--load=module-native-protocol-unix socket=" + folder + "/native auth-anonymous=1",
         "--load=module-cli-protocol-unix", // pacmd's
@@ -164,48 +172,126 @@ void PrivateSoundServer::SuspendSink(bool suspended)
                                                 suspended ? QStringLiteral("1") : QStringLiteral("0")});
 }
 
+// parec in a process of its own, its output read on a thread as it comes.
+struct PrivateSoundServer::Recording {
+    pid_t pid = -1;
+    int fd = -1;
+    std::thread reader;
+    std::mutex lock;
+    std::vector<qint16> samples; // guarded by lock
+    std::vector<Piece> pieces;   // guarded by lock
+    int loudest = 0;             // guarded by lock
+
+    void Read()
+    {
+        RaiseThreadForSound();
+        std::vector<unsigned char> buffer(8192);
+        std::vector<unsigned char> odd; // an odd byte left between two reads
+        for (;;) {
+            const ssize_t got = read(fd, buffer.data(), buffer.size());
+            if (got <= 0)
+                return;
+            const qint64 now = SoundClockNs();
+            odd.insert(odd.end(), buffer.begin(), buffer.begin() + got);
+            const size_t whole = odd.size() / 2;
+            std::lock_guard held(lock);
+            for (size_t i = 0; i < whole; ++i) {
+                const auto sample = qint16(quint16(odd[2 * i]) | quint16(odd[2 * i + 1]) << 8);
+                samples.push_back(sample);
+                loudest = std::max(loudest, std::abs(int(sample)));
+            }
+            odd.erase(odd.begin(), odd.begin() + qsizetype(whole * 2));
+            pieces.push_back({qint64(samples.size()), now});
+        }
+    }
+};
+
 void PrivateSoundServer::Record()
 {
-    if (recorder_) {
-        recorder_->kill();
-        recorder_->waitForFinished(kHangMs);
+    StopRecording();
+    auto recording = std::make_shared<Recording>();
+    QByteArray program = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("parec")));
+    // A small latency: each piece reaches the test as the sink renders it.
+    std::vector<QByteArray> args = {program,         "--device=out.monitor", "--raw",           "--format=s16le",
+                                    "--rate=44100", "--channels=1",         "--latency-msec=2"};
+    std::vector<char*> argv;
+    for (QByteArray& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (program.isEmpty() || pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    // The child only calls exec: the test process has threads.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        // Each piece read as it comes, however busy the machine (where the
+        // test may raise it).
+        setpriority(PRIO_PROCESS, 0, -20);
+        execv(argv[0], argv.data());
+        _exit(127);
     }
-    loudest_ = 0;
-    recorded_ = 0;
-    pending_.clear();
-    recorder_ = std::make_unique<QProcess>();
-    QObject::connect(recorder_.get(), &QProcess::readyReadStandardOutput, [this] { ReadRecording(); });
-    recorder_->start(QStringLiteral("parec"),
-                     {QStringLiteral("--device=out.monitor"), QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
-                      QStringLiteral("--rate=44100"), QStringLiteral("--channels=1"),
-                      QStringLiteral("--latency-msec=20")});
-    recorder_->waitForStarted(kHangMs);
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return;
+    }
+    recording->pid = pid;
+    recording->fd = fds[0];
+    recording->reader = std::thread([r = recording.get()] { r->Read(); });
+    recording_ = recording;
 }
 
-void PrivateSoundServer::ReadRecording()
+void PrivateSoundServer::StopRecording()
 {
-    pending_ += recorder_->readAllStandardOutput();
-    const qsizetype samples = pending_.size() / 2;
-    for (qsizetype i = 0; i < samples; ++i) {
-        const auto sample = qint16(quint16(quint8(pending_[2 * i])) | quint16(quint8(pending_[2 * i + 1])) << 8);
-        loudest_ = std::max(loudest_, std::abs(int(sample)));
-    }
-    recorded_ += samples;
-    pending_.remove(0, samples * 2);
+    if (!recording_)
+        return;
+    kill(recording_->pid, SIGKILL);
+    waitpid(recording_->pid, nullptr, 0);
+    recording_->reader.join(); // its pipe has ended
+    close(recording_->fd);
+    recording_.reset();
 }
 
 int PrivateSoundServer::Loudest()
 {
-    if (recorder_)
-        ReadRecording();
-    return loudest_;
+    if (!recording_)
+        return 0;
+    std::lock_guard held(recording_->lock);
+    return recording_->loudest;
 }
 
 qint64 PrivateSoundServer::Recorded()
 {
-    if (recorder_)
-        ReadRecording();
-    return recorded_;
+    if (!recording_)
+        return 0;
+    std::lock_guard held(recording_->lock);
+    return qint64(recording_->samples.size());
+}
+
+void PrivateSoundServer::TakeRecording(std::vector<qint16>* samples, std::vector<Piece>* pieces)
+{
+    samples->clear();
+    pieces->clear();
+    if (!recording_)
+        return;
+    std::lock_guard held(recording_->lock);
+    *samples = recording_->samples;
+    *pieces = recording_->pieces;
+}
+
+qint64 PrivateSoundServer::SinkLatencyUs() const
+{
+    QProcess list;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    list.setProcessEnvironment(env);
+    list.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sinks")});
+    if (!list.waitForFinished(kHangMs))
+        return -1;
+    const QRegularExpression configured(QStringLiteral("Latency: \\d+ usec, configured (\\d+) usec"));
+    const auto match = configured.match(QString::fromUtf8(list.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
 } // namespace testsupport

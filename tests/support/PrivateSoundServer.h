@@ -12,7 +12,6 @@
 #include "support/TestSupport.h"
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -65,15 +64,29 @@ public:
     void SuspendSink(bool suspended);
 
     // What reaches the sink from the moment Record is called (again): parec
-    // on its monitor, read as the event loop runs.
+    // on its monitor, read on a thread of the recording's own as it comes,
+    // each piece with the time it arrived.
     void Record();
-    // The loudest sample recorded so far (the event loop must have run).
+    // The loudest sample recorded so far.
     int Loudest();
     // The number of samples recorded so far.
     qint64 Recorded();
+    // What was recorded so far, and how it came: each piece read from
+    // parec, by the number of samples recorded once it had come and when
+    // that was (SoundClockNs).
+    struct Piece {
+        qint64 end = 0;
+        qint64 arrivedNs = 0;
+    };
+    void TakeRecording(std::vector<qint16>* samples, std::vector<Piece>* pieces);
+    // The latency the sink was configured with, as the server says it
+    // (`pactl list sinks`); -1 when it says nothing. The sink renders that
+    // much ahead of what is heard, and its monitor is handed each piece as
+    // the sink renders it.
+    qint64 SinkLatencyUs() const;
 
 private:
-    void ReadRecording();
+    void StopRecording();
 
     EnvGuard driver_{"SDL_AUDIODRIVER"};
     EnvGuard server_{"PULSE_SERVER"};
@@ -81,10 +94,8 @@ private:
     QTemporaryDir dir_;
     pid_t pid_ = -1;
     Sink sink_ = Sink::Quick;
-    std::unique_ptr<QProcess> recorder_;
-    int loudest_ = 0;
-    qint64 recorded_ = 0;
-    QByteArray pending_; // an odd byte between two reads
+    struct Recording;
+    std::shared_ptr<Recording> recording_;
 };
 
 } // namespace testsupport
