@@ -218,8 +218,8 @@ public:
     // SoundServer::AgeLossForTests) becomes ms older.
     void AgeServerLossForTests(qint64 ms);
     // For tests: how many connections the engine has made to a sound
-    // server in this process (each counted before it is made; all made by
-    // the time Shutdown returns).
+    // server in this process (each counted before it is made, and made by
+    // the time the server's thread ends, which Shutdown waits for).
     static qint64 ServerConnectionsForTests();
     // For tests: the log says its first line (the output found) again, as
     // in a new process.
@@ -359,8 +359,8 @@ private:
 //
 // A stream written with the times its frames are due to be heard (the
 // movie's sound, due with its picture) is kept in step with them: the mixer
-// knows when each block it mixes will be heard (the output's queue ahead of
-// what is heard, or the silent output's clock), and where what is heard of
+// knows when each block it mixes will be heard (what the output holds ahead
+// of what is heard, or the silent output's clock), and where what is heard of
 // the stream falls behind its time (an output held up by a busy machine, a
 // server lost and back) or runs ahead of it by more than kInStepMs, it
 // drops frames of the stream, or adds silence, in a quiet stretch of it

@@ -226,6 +226,20 @@ protected:
         return player_.Position() > ms;
     }
 
+    // Waits until the player shows a picture other than blank (on a busy
+    // machine the first one may come after the movie's clock has moved
+    // on); what it shows then. It stays blank when the player stops first
+    // or hangs.
+    QImage WaitForPicture(const QImage& blank)
+    {
+        QImage shown;
+        testsupport::WaitFor([&] {
+            shown = player_.grab().toImage();
+            return shown != blank || !player_.IsPlaying();
+        });
+        return shown;
+    }
+
     // The movie has played no further than the time since it was asked to
     // play (sincePlay started then), give or take what its sound output
     // holds ahead: it started from its start. A pipeline that went on
@@ -263,12 +277,12 @@ TEST_F(MoviePlayerTest, PlaysTheMovieToItsEndShowingItsPictures)
     EXPECT_EQ(player_.HasPicture(), firstPicture.count() == 1);
 
     ASSERT_TRUE(WaitForPosition(2000));
+    // A frame is drawn, fitted to the control with its proportions: 400 x 300
+    // is 4:3 like the movie, so the picture covers the whole control.
+    const QImage shown = WaitForPicture(blank);
     EXPECT_TRUE(player_.IsPlaying());
     EXPECT_EQ(firstPicture.count(), 1); // once a play, not once a frame
     EXPECT_TRUE(player_.HasPicture());
-    // A frame is drawn, fitted to the control with its proportions: 400 x 300
-    // is 4:3 like the movie, so the picture covers the whole control.
-    const QImage shown = player_.grab().toImage();
     EXPECT_NE(shown, blank);
     for (const QPoint corner : {QPoint(1, 1), QPoint(398, 1), QPoint(1, 298), QPoint(398, 298)})
         EXPECT_NE(shown.pixel(corner), blank.pixel(corner)) << corner.x() << "," << corner.y();
@@ -308,7 +322,7 @@ TEST_F(MoviePlayerTest, StopEndsAtOnceAndPlayStartsAgainFromTheStart)
     const QImage blank = player_.grab().toImage();
     player_.Play();
     ASSERT_TRUE(WaitForPosition(1500));
-    EXPECT_NE(player_.grab().toImage(), blank);
+    EXPECT_NE(WaitForPicture(blank), blank);
 
     EXPECT_TRUE(player_.HasPipeline());
     player_.Stop();
@@ -357,7 +371,7 @@ TEST_F(MoviePlayerTest, StoppedOverAndOverWhileItStartsItStillPlaysFromTheStart)
     player_.Play();
     ASSERT_TRUE(WaitForPosition(300));
     EXPECT_TRUE(PlayedFromTheStart(sincePlay));
-    EXPECT_NE(player_.grab().toImage(), blank);
+    EXPECT_NE(WaitForPicture(blank), blank);
     player_.Stop();
 }
 

@@ -17,10 +17,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <memory>
-#include <thread>
+#include <condition_variable>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,13 +69,20 @@ struct Bursts {
 // Writes a sound to a stream as the movie's sink does: on a thread of its
 // own, raised as the program raises the movie's (the mixer waits on it), a
 // block at a time, each with the time it is due, as fast as the stream
-// takes it. The first frame is due at dueNs.
+// takes it. The thread is under way, raised, before the sound has a time
+// (as the movie's threads are before its sound is due): Go gives the first
+// frame its time, dueAfterNs from now, and returns it.
 class TimedWriter {
 public:
-    TimedWriter(std::shared_ptr<SoundStream> stream, const std::vector<qint16>& sound, qint64 dueNs)
-        : thread_([this, stream, &sound, dueNs] {
+    TimedWriter(std::shared_ptr<SoundStream> stream, const std::vector<qint16>& sound)
+        : thread_([this, stream, &sound] {
             RaiseThreadForSound();
-            for (size_t at = 0; at < sound.size(); at += SoundEngine::kBufferFrames) {
+            std::unique_lock held(lock_);
+            ready_ = true;
+            changed_.wait(held, [&] { return dueNs_ != 0 || cancelled_; });
+            const qint64 dueNs = dueNs_;
+            held.unlock();
+            for (size_t at = 0; at < sound.size() && dueNs != 0; at += SoundEngine::kBufferFrames) {
                 const int n = int(std::min<size_t>(SoundEngine::kBufferFrames, sound.size() - at));
                 stream->Write(sound.data() + at, n, dueNs + qint64(at) * 1000000000 / kRate);
             }
@@ -80,10 +90,34 @@ public:
         })
     {
     }
-    ~TimedWriter() { thread_.join(); }
+    ~TimedWriter()
+    {
+        {
+            std::lock_guard held(lock_);
+            cancelled_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    qint64 Go(qint64 dueAfterNs)
+    {
+        EXPECT_TRUE(testsupport::WaitFor([&] {
+            std::lock_guard held(lock_);
+            return ready_;
+        }));
+        std::lock_guard held(lock_);
+        dueNs_ = SoundClockNs() + dueAfterNs;
+        changed_.notify_all();
+        return dueNs_;
+    }
     bool Done() const { return done_; }
 
 private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool ready_ = false;
+    bool cancelled_ = false;
+    qint64 dueNs_ = 0;
     std::atomic<bool> done_{false};
     std::thread thread_;
 };
@@ -224,13 +258,15 @@ TEST_F(SoundHeardTest, AStreamWithTimesIsHeardWhenItsFramesAreDue)
             loud.emplace_back(0, kRate * 6 / 5 - 1);
         }
         const std::shared_ptr<SoundStream> stream = Engine().OpenStream();
-        const qint64 from = mixed.Frames();
-        // The writer's first frame would be heard about now: the mixer takes
-        // it at its next block.
-        const qint64 dueNs = SoundClockNs() + qint64(c.dueAfterMs) * 1000000;
-        const qint64 endNs = dueNs + qint64(sound.size()) * 1000000000 / kRate;
+        qint64 from = 0;
+        qint64 dueNs = 0;
         {
-            const TimedWriter writer(stream, sound, dueNs);
+            TimedWriter writer(stream, sound);
+            // The writer's first frame would be heard about now: the mixer
+            // takes it at its next block.
+            from = mixed.Frames();
+            dueNs = writer.Go(qint64(c.dueAfterMs) * 1000000);
+            const qint64 endNs = dueNs + qint64(sound.size()) * 1000000000 / kRate;
             EXPECT_TRUE(
                 testsupport::WaitFor([&] { return writer.Done() && mixed.LastBlockNs() > endNs + 100000000; }));
         }
@@ -370,11 +406,12 @@ TEST_F(SoundServerHeardTest, AStreamWithTimesIsHeardAtTheSinkWhenItsFramesAreDue
 
         const Bursts bursts(8);
         const std::shared_ptr<SoundStream> stream = Engine().OpenStream();
-        const qint64 dueNs = SoundClockNs() + 300000000;
+        qint64 dueNs = 0;
         std::vector<qint16> samples;
         std::vector<testsupport::PrivateSoundServer::Piece> pieces;
         {
-            const TimedWriter writer(stream, bursts.sound, dueNs);
+            TimedWriter writer(stream, bursts.sound);
+            dueNs = writer.Go(300000000);
             EXPECT_TRUE(testsupport::WaitFor([&] {
                 server.TakeRecording(&samples, &pieces);
                 const auto runs = LoudRuns(samples);
@@ -398,7 +435,6 @@ TEST_F(SoundServerHeardTest, AStreamWithTimesIsHeardAtTheSinkWhenItsFramesAreDue
                 << "burst " << k << "; each burst's ms off its time:" << off << "; the sink's latency "
                 << latencyUs << " us";
         }
-        std::printf("%s: ms off:%s latency %lld\n", c.what, off.c_str(), latencyUs);
     }
 }
 
@@ -420,13 +456,14 @@ TEST_F(SoundServerHeardTest, AStreamWithTimesIsBackInStepAtTheSinkAfterTheServer
 
     const Bursts bursts(16, true);
     const std::shared_ptr<SoundStream> stream = Engine().OpenStream();
-    const qint64 dueNs = SoundClockNs() + 300000000;
+    qint64 dueNs = 0;
     const auto burstDueNs = [&](int k) { return dueNs + bursts.starts[size_t(k)] * 1000000000 / kRate; };
     std::vector<qint16> samples;
     std::vector<testsupport::PrivateSoundServer::Piece> pieces;
     qint64 backNs = 0;
     {
-        const TimedWriter writer(stream, bursts.sound, dueNs);
+        TimedWriter writer(stream, bursts.sound);
+        dueNs = writer.Go(300000000);
         ASSERT_TRUE(testsupport::WaitFor([&] {
             server.TakeRecording(&samples, &pieces);
             return LoudRuns(samples).size() >= 3;
@@ -447,11 +484,12 @@ TEST_F(SoundServerHeardTest, AStreamWithTimesIsBackInStepAtTheSinkAfterTheServer
     const qint64 latencyUs = server.SinkLatencyUs();
     ASSERT_GE(latencyUs, 0) << "the server says nothing of its sink's latency";
 
-    // Each burst heard, against its time: those before the hang, and those
-    // due from a burst's time after the server had the sound again.
+    // Each burst heard, against its time (and how long it was heard): those
+    // before the hang, and those due from a burst's time after the server
+    // had the sound again.
     std::string heard;
     std::vector<std::pair<int, double>> judged; // burst, ms off its time
-    int before = 0;
+    std::set<int> before;
     for (const auto& run : LoudRuns(samples)) {
         int loudest = 0;
         for (qint64 i = run.first; i <= run.second; ++i)
@@ -460,17 +498,17 @@ TEST_F(SoundServerHeardTest, AStreamWithTimesIsBackInStepAtTheSinkAfterTheServer
         ASSERT_GE(k, 0);
         ASSERT_LT(k, int(bursts.starts.size()));
         const double offMs = (HeardAtSinkNs(pieces, run.first, latencyUs) - burstDueNs(k)) / 1e6;
-        heard += " " + std::to_string(k) + ":" + std::to_string(std::lround(offMs));
+        heard += " " + std::to_string(k) + ":" + std::to_string(std::lround(offMs)) + "("
+            + std::to_string((run.second - run.first) * 1000 / kRate) + " ms)";
         if (k < 3)
-            ++before;
+            before.insert(k);
         if (k < 3 || burstDueNs(k) >= backNs + 250000000)
             judged.emplace_back(k, offMs);
     }
-    std::printf("heard (burst:ms off): %s\n", heard.c_str());
-    EXPECT_EQ(before, 3) << "burst:ms off its time:" << heard;
-    ASSERT_GE(judged.size(), size_t(before + 4)) << "burst:ms off its time:" << heard;
+    EXPECT_EQ(before.size(), 3u) << "burst:ms off its time (length):" << heard;
+    ASSERT_GE(judged.size(), before.size() + 4) << "burst:ms off its time (length):" << heard;
     for (const auto& [k, offMs] : judged)
-        EXPECT_NEAR(offMs, 0, kInStepMs) << "burst " << k << "; burst:ms off its time:" << heard;
+        EXPECT_NEAR(offMs, 0, kInStepMs) << "burst " << k << "; burst:ms off its time (length):" << heard;
 }
 
 } // namespace

@@ -67,8 +67,13 @@ bool PrivateSoundServer::Start(Sink sink)
         "--daemonize=no",
         "--use-pid-file=yes", // in the server's own folder: pacmd finds the server by it
         "--exit-idle-time=-1",
-        // As a desktop's server runs (rtkit grants it): a machine busy
-        // with other work leaves its sink on time, as it does there.
+        // Its sink's thread at real-time priority, as a desktop's server
+        // runs (rtkit grants it), and its main thread, which takes in what
+        // clients send, at -11, raised further once it answers: a machine
+        // busy with other work leaves its sink on time and the game's
+        // stream fed, as it does there. (At -11 beside 8 busy loops and
+        // tests at nice 19, its main thread was at times late enough for a
+        // stream to run dry.)
         "--realtime=yes",
         "--high-priority=yes",
         "--log-target=file:" + folder + "/log",
@@ -103,8 +108,10 @@ bool PrivateSoundServer::Start(Sink sink)
     for (int attempt = 0; attempt < 600; ++attempt) {
         QProcess info;
         info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-        if (info.waitForFinished(kHangMs) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0)
+        if (info.waitForFinished(kHangMs) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0) {
+            setpriority(PRIO_PROCESS, pid_, -20); // where the test may raise it
             return true;
+        }
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
