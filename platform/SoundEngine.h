@@ -147,7 +147,7 @@ public:
     // (it does in a few milliseconds; one reached through a server, on a
     // busy machine, in under a second); past it the line says the device
     // does not open yet.
-    static constexpr int kDeviceAnswerMs = 2000;
+    static constexpr int kDeviceAnswerMs = 1500;
     // A server that answers nothing this long, or whose stream stops
     // moving on, or a device that takes no sound this long past its
     // buffer, counts as lost: hung, or stopped.

@@ -94,14 +94,18 @@ protected:
     // buffers they fall in. An output that ran ahead of the clock would tell
     // it sooner; a busy machine can only tell it later, but for a block it
     // may be behind when it tells the start and one it may be held up
-    // while it mixes it.
-    static ::testing::AssertionResult KeptRealTime(const std::vector<SoundEvent>& heard)
+    // while it mixes it. An output with a queue (a sound server's, ALSA's
+    // device: queueMs) mixes as much ahead of what is heard as it has room
+    // for: held up by a busy machine as the sound starts, its queue run
+    // down, it tells the end that much sooner, and the sound is still heard
+    // in its time.
+    static ::testing::AssertionResult KeptRealTime(const std::vector<SoundEvent>& heard, int queueMs = 0)
     {
         if (heard.size() != 2)
             return ::testing::AssertionFailure() << heard.size() << " events instead of a start and an end";
         const double mixedMs = heard[1].mixerMs - heard[0].mixerMs;
         const double toldAfterMs = double(heard[1].clockNs - heard[0].clockNs) / 1e6;
-        if (toldAfterMs >= mixedMs - 3 * kBufferMs)
+        if (toldAfterMs >= mixedMs - 3 * kBufferMs - queueMs)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << mixedMs << " ms of sound told over " << toldAfterMs << " ms";
     }
@@ -817,7 +821,7 @@ TEST_F(SoundTest, WithoutASoundServerTheSoundGoesToAlsasDefaultDeviceInRealTime)
     beep->Play();
     WaitWhilePlaying(beep);
     ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }));
-    EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
+    EXPECT_TRUE(KeptRealTime(Heard("beep.wav"), SoundEngine::kServerLatencyMs));
     // What the device was given holds the beep.
     Engine().Shutdown();
     QFile heard(device.Path());
@@ -1283,7 +1287,7 @@ TEST_F(SoundServerTest, ASinkThatStartsTheStreamLateIsNoLossAndTheSoundsKeepThei
         ASSERT_FALSE(guard.Fired());
     }
     ASSERT_TRUE(SoundRecorder::WaitUntil([&] { return Heard("beep.wav").size() == 2; }));
-    EXPECT_TRUE(KeptRealTime(Heard("beep.wav")));
+    EXPECT_TRUE(KeptRealTime(Heard("beep.wav"), SoundEngine::kServerLatencyMs));
     ASSERT_TRUE(ServerTakesTheSound());
     ASSERT_TRUE(HeardAtTheSink(beep));
     EXPECT_EQ(server.Streams(), std::vector<int>{0})
@@ -1303,7 +1307,7 @@ TEST_F(SoundServerTest, ASinkThatStopsPlayingIsLostAndTheSoundsKeepTheirTime)
     auto prompt = OpenSoundFixture("long.mp3");
     ASSERT_NO_FATAL_FAILURE(PlayThroughALoss(prompt, [&] { server.SuspendSink(true); },
                                              "the wait lasted as long as the sink was suspended"));
-    EXPECT_TRUE(KeptRealTime(Heard("long.mp3")));
+    EXPECT_TRUE(KeptRealTime(Heard("long.mp3"), SoundEngine::kServerLatencyMs));
     ASSERT_TRUE(SilentOutputTakesTheSound());
     server.SuspendSink(false);
     ASSERT_TRUE(ServerTakesTheSound());
