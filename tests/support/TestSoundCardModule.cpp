@@ -117,9 +117,14 @@ int Stop(snd_pcm_ioplug_t* io)
     return 0;
 }
 
+// Where it stands since it was prepared, in all (the plug-in wraps at
+// ALSA's boundary, not at the buffer's size): a writer held up for a whole
+// buffer or more finds what was played since, where a position within the
+// buffer would have come round to where it was, and ALSA would take the
+// dry card for a full one.
 snd_pcm_sframes_t Pointer(snd_pcm_ioplug_t* io)
 {
-    return snd_pcm_sframes_t(CardOf(io)->Played() % std::int64_t(io->buffer_size));
+    return snd_pcm_sframes_t(CardOf(io)->Played());
 }
 
 snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas, snd_pcm_uframes_t offset,
@@ -255,6 +260,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(tapelounet_test_card)
     card->io.version = SND_PCM_IOPLUG_VERSION;
     card->io.name = "Tapelounet's test card";
     card->io.mmap_rw = 0;
+    card->io.flags = SND_PCM_IOPLUG_FLAG_BOUNDARY_WA;
     card->io.callback = Callbacks();
     card->io.private_data = card;
     card->io.poll_fd = card->timer;
